@@ -1,0 +1,45 @@
+# Builds the script engine from the source Debian's duktape-dev ships, compiled as C++
+# so that script errors unwind native frames as exceptions. Two flavours: a release one and
+# one with the debugger protocol. duktape.c includes "duk_config.h" with quotes, so each
+# flavour gets its own copy of all three files with the configuration lines rewritten.
+
+set(DUKTAPE_SOURCE_DIR "/usr/share/duktape" CACHE PATH "Where duktape-dev puts duktape.c")
+foreach(f duktape.c duktape.h duk_config.h)
+  if(NOT EXISTS "${DUKTAPE_SOURCE_DIR}/${f}")
+    message(FATAL_ERROR "${DUKTAPE_SOURCE_DIR}/${f} is missing: install duktape-dev (tools/setup.sh)")
+  endif()
+endforeach()
+
+# Replaces one '#undef NAME' line of a duk_config.h text by '#define NAME'; fails when absent.
+function(duktape_enable text_var name)
+  set(text "${${text_var}}")
+  string(FIND "${text}" "#undef ${name}\n" pos)
+  if(pos EQUAL -1)
+    message(FATAL_ERROR "duk_config.h: line '#undef ${name}' not found")
+  endif()
+  string(REPLACE "#undef ${name}\n" "#define ${name}\n" text "${text}")
+  set(${text_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(add_duktape target)
+  cmake_parse_arguments(ARG "" "" "ENABLE" ${ARGN})
+  set(dir "${CMAKE_BINARY_DIR}/duktape/${target}")
+  file(READ "${DUKTAPE_SOURCE_DIR}/duk_config.h" config)
+  foreach(name IN LISTS ARG_ENABLE)
+    duktape_enable(config ${name})
+  endforeach()
+  file(CONFIGURE OUTPUT "${dir}/duk_config.h" CONTENT "${config}" @ONLY)
+  configure_file("${DUKTAPE_SOURCE_DIR}/duktape.h" "${dir}/duktape.h" COPYONLY)
+  configure_file("${DUKTAPE_SOURCE_DIR}/duktape.c" "${dir}/duktape.cpp" COPYONLY)
+  add_library(${target} SHARED "${dir}/duktape.cpp")
+  target_include_directories(${target} SYSTEM PUBLIC "${dir}")
+  set_target_properties(${target} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
+  # Duktape's own sources are not ours to warn about; it offsets null pointers by zero on purpose.
+  target_compile_options(${target} PRIVATE -w)
+  if(TOVRA_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=pointer-overflow)
+  endif()
+endfunction()
+
+add_duktape(tovrajs-duktape ENABLE DUK_USE_CPP_EXCEPTIONS)
+add_duktape(tovrajs-duktape-dbg ENABLE DUK_USE_CPP_EXCEPTIONS DUK_USE_DEBUGGER_SUPPORT DUK_USE_INTERRUPT_COUNTER)
