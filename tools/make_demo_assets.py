@@ -302,19 +302,27 @@ def write(path, data):
     mode = "w" if isinstance(data, str) else "wb"
     with open(path, mode) as f:
         f.write(data)
-    print(f"wrote {path}")
+
+
+def generate(out):
+    """Writes the four asset files into the directory out; returns their paths."""
+    os.makedirs(out, exist_ok=True)
+    atlas_png, sheet = make_atlas()
+    font_png, font = make_font()
+    files = {"sprites.png": atlas_png, "sprites.json": to_json(sheet, "textures"),
+             "font.png": font_png, "font.json": to_json(font, "glyphs")}
+    paths = []
+    for name, data in files.items():
+        paths.append(os.path.join(out, name))
+        write(paths[-1], data)
+    return paths
 
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "demo", "assets")
-    os.makedirs(out, exist_ok=True)
-    atlas_png, sheet = make_atlas()
-    font_png, font = make_font()
-    write(os.path.join(out, "sprites.png"), atlas_png)
-    write(os.path.join(out, "sprites.json"), to_json(sheet, "textures"))
-    write(os.path.join(out, "font.png"), font_png)
-    write(os.path.join(out, "font.json"), to_json(font, "glyphs"))
+    for path in generate(out):
+        print(f"wrote {path}")
 
 
 if __name__ == "__main__":
