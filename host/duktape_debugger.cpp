@@ -1,0 +1,81 @@
+// Debugger transport over a blocking Boost.Asio socket.
+#include "host/duktape_debugger.h"
+
+#include <cstdio>
+#include <string>
+
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <duktape.h>
+
+#include "core/print.h"
+
+namespace tovjs {
+
+namespace {
+
+duk_size_t readAdapter(void* self, char* buffer, duk_size_t length) {
+    return static_cast<DebuggerContext*>(self)->read(buffer, length);
+}
+
+duk_size_t writeAdapter(void* self, char const* buffer, duk_size_t length) {
+    return static_cast<DebuggerContext*>(self)->write(buffer, length);
+}
+
+void detachedAdapter(duk_context* ctx, void* self) {
+    static_cast<DebuggerContext*>(self)->detached(ctx);
+}
+
+}  // namespace
+
+DebuggerContext::DebuggerContext(duk_context* ctx, std::uint16_t port) : ctx(ctx), io(), socket(io) {
+    using boost::asio::ip::tcp;
+    // Loopback only: the protocol evaluates arbitrary script, so it must not be reachable from
+    // the network.
+    tcp::endpoint const endpoint(boost::asio::ip::address_v4::loopback(), port);
+    tcp::acceptor acceptor(io);
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(tcp::acceptor::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen(tcp::socket::max_listen_connections);
+
+    tov::print("Debugger waiting for connection (port: " + std::to_string(port) + ")...");
+    // The user has to see the line before the host blocks, also when the output is a pipe.
+    std::fflush(stdout);
+
+    acceptor.accept(socket);
+    duk_debugger_attach(ctx, readAdapter, writeAdapter, nullptr, nullptr, nullptr, nullptr,
+                        detachedAdapter, this);
+}
+
+DebuggerContext::~DebuggerContext() {
+    duk_debugger_detach(ctx);
+    close();
+}
+
+std::size_t DebuggerContext::read(char* buffer, std::size_t length) {
+    if (!socket.is_open() || length == 0)
+        return 0;
+    boost::system::error_code error;
+    std::size_t const count = socket.read_some(boost::asio::buffer(buffer, length), error);
+    return error ? 0 : count;
+}
+
+std::size_t DebuggerContext::write(char const* buffer, std::size_t length) {
+    if (!socket.is_open() || length == 0)
+        return 0;
+    boost::system::error_code error;
+    boost::asio::write(socket, boost::asio::buffer(buffer, length), error);
+    return error ? 0 : length;
+}
+
+void DebuggerContext::detached(duk_context*) {
+    close();
+}
+
+void DebuggerContext::close() noexcept {
+    boost::system::error_code ignored;
+    socket.close(ignored);
+}
+
+}  // namespace tovjs

@@ -1,0 +1,262 @@
+// The script environment. Every call into script code from here is protected, so that a script
+// error (or a native exception that a module lets escape) ends that call in an orderly way and
+// never reaches Duktape's fatal path.
+#include "host/duktape_env.h"
+
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+
+#include "core/buffer.h"
+#include "core/print.h"
+#include "host/require.h"
+
+namespace tovjs {
+
+namespace {
+
+constexpr std::string_view stdLibPrefix = "tovra/std/";
+
+std::string readWholeFile(tov::local_file_system const& fs, std::string_view path) {
+    tov::buffer const bytes = fs.open_file(path, tov::file_mode::READ | tov::file_mode::BINARY).read();
+    return std::string(bytes.data(), bytes.size());
+}
+
+void pushBytes(duk_context* ctx, std::string_view bytes) {
+    duk_push_lstring(ctx, bytes.data(), bytes.size());
+}
+
+// One property of an error value, read inside a protected call: a getter may throw, and a thrown
+// null or undefined has no properties at all.
+struct ErrorPart {
+    char const* key;
+    std::string text = "-";
+    bool isLineNumber = false;
+};
+
+duk_ret_t readErrorPart(duk_context* ctx, void* userData) {
+    auto& part = *static_cast<ErrorPart*>(userData);
+    if (duk_is_null_or_undefined(ctx, 0))
+        return 0;
+    duk_get_prop_string(ctx, 0, part.key);
+    if (duk_is_undefined(ctx, -1))
+        return 0;
+    if (part.isLineNumber) {
+        part.text = std::to_string(duk_get_int(ctx, -1));
+    } else if (duk_is_string(ctx, -1)) {
+        duk_size_t length = 0;
+        char const* text = duk_get_lstring(ctx, -1, &length);
+        part.text.assign(text, length);
+    }
+    return 0;
+}
+
+// A module's registration, run inside a protected call. A native exception is caught here, where
+// the heap still exists, and its text copied: a binding error keeps its text in script-engine
+// memory, which is gone once the failed environment has destroyed its heap.
+struct Registration {
+    ModuleInfo const* info;
+    Options const* options;
+    std::string failure;
+    bool failed = false;
+};
+
+duk_ret_t registerModuleProtected(duk_context* ctx, void* userData) {
+    auto& registration = *static_cast<Registration*>(userData);
+    try {
+        registration.info->registerModule(ctx, *registration.options);
+    } catch (std::exception const& e) {
+        registration.failure = e.what();
+        registration.failed = true;
+    }
+    return 0;
+}
+
+// One call of the global loop(); reports through `found` whether there was one.
+duk_ret_t callLoop(duk_context* ctx, void* userData) {
+    duk_push_global_object(ctx);
+    duk_get_prop_string(ctx, -1, "loop");
+    if (duk_is_undefined(ctx, -1)) {
+        *static_cast<bool*>(userData) = false;
+        return 0;
+    }
+    duk_call(ctx, 0);
+    return 1;
+}
+
+}  // namespace
+
+void duktapeErrorHandler(void*, char const* message) {
+    tov::print_error(message ? message : "-");
+    std::abort();
+}
+
+std::string duktapeErrorToString(duk_context* ctx, int index) {
+    index = duk_normalize_index(ctx, index);
+    ErrorPart name{"name"}, message{"message"}, fileName{"fileName"}, lineNumber{"lineNumber", "-", true};
+    for (ErrorPart* part : {&name, &message, &fileName, &lineNumber}) {
+        duk_dup(ctx, index);
+        duk_safe_call(ctx, readErrorPart, part, 1, 1);
+        duk_pop(ctx);
+    }
+    return fileName.text + "(" + lineNumber.text + "): " + name.text + ": " + message.text;
+}
+
+DuktapeHeap::DuktapeHeap() : ctx(duk_create_heap(nullptr, nullptr, nullptr, nullptr, duktapeErrorHandler)) {
+    if (!ctx)
+        throw std::runtime_error("Failed to create the script heap.");
+}
+
+DuktapeHeap::~DuktapeHeap() {
+    duk_destroy_heap(ctx);
+}
+
+DuktapeEnv::DuktapeEnv(Options const& options, std::span<Module> modules)
+    : ctx(),
+      options(options),
+      fs(options.projectDirectory)
+#ifdef TOVJS_DEBUGGER
+      ,
+      debugger(ctx, options.debugPort)
+#endif
+{
+    saveThisPointerInDuktapeContext();
+    initCommonJS();
+    initModules(modules);
+    initQuit();
+}
+
+void DuktapeEnv::saveThisPointerInDuktapeContext() {
+    duk_push_pointer(ctx, this);
+    duk_put_global_string(ctx, TOVJS_TOVRAJS);
+}
+
+DuktapeEnv& DuktapeEnv::fromDuktapeContext(duk_context* ctx) {
+    duk_get_global_string(ctx, TOVJS_TOVRAJS);
+    auto* env = static_cast<DuktapeEnv*>(duk_get_pointer(ctx, -1));
+    duk_pop(ctx);
+    return *env;
+}
+
+void DuktapeEnv::initCommonJS() {
+    duk_push_object(ctx);
+    duk_push_c_function(ctx, resolveModule, DUK_VARARGS);
+    duk_put_prop_string(ctx, -2, "resolve");
+    duk_push_c_function(ctx, loadModule, DUK_VARARGS);
+    duk_put_prop_string(ctx, -2, "load");
+    initRequire(ctx);
+}
+
+void DuktapeEnv::initModules(std::span<Module> modules) {
+    for (auto const& module : modules)
+        cacheModule(module.moduleInfo());
+}
+
+void DuktapeEnv::pushModuleCache() {
+    duk_push_global_object(ctx);
+    if (!duk_get_prop_string(ctx, -1, TOVJS_MODULE_CACHE)) {
+        duk_pop(ctx);
+        // No prototype: a `require` id such as "toString" must not find an inherited property.
+        duk_push_bare_object(ctx);
+        duk_dup_top(ctx);
+        duk_put_prop_string(ctx, -3, TOVJS_MODULE_CACHE);
+    }
+    duk_remove(ctx, -2);
+}
+
+void DuktapeEnv::cacheModule(ModuleInfo const& info) {
+    pushModuleCache();
+    bool const cached = duk_get_prop_string(ctx, -1, info.name);
+    duk_pop(ctx);
+    if (!cached) {
+        duk_push_object(ctx);
+        duk_dup_top(ctx);
+        Registration registration{&info, &options, {}, false};
+        if (duk_safe_call(ctx, registerModuleProtected, &registration, 1, 1) != DUK_EXEC_SUCCESS)
+            throw std::runtime_error(duktapeErrorToString(ctx, -1));
+        if (registration.failed)
+            throw std::runtime_error(registration.failure);
+        duk_pop(ctx);
+        duk_put_prop_string(ctx, -2, info.name);
+    }
+    duk_pop(ctx);
+}
+
+void DuktapeEnv::initQuit() {
+    duk_push_c_function(ctx, quit, 0);
+    duk_put_global_string(ctx, "__tovjs_quit");
+}
+
+duk_ret_t DuktapeEnv::resolveModule(duk_context* ctx) {
+    duk_dup(ctx, 0);
+    return 1;
+}
+
+duk_ret_t DuktapeEnv::loadModule(duk_context* ctx) {
+    static std::string const stdLibEnvPath = [] {
+        char const* path = std::getenv("TOVJS_STD_LIB_PATH");
+        return std::string(path ? path : "std");
+    }();
+
+    DuktapeEnv& env = fromDuktapeContext(ctx);
+    duk_size_t length = 0;
+    char const* text = duk_require_lstring(ctx, 0, &length);
+    std::string const id(text, length);
+
+    env.pushModuleCache();
+    if (duk_get_prop_lstring(ctx, -1, id.data(), id.size())) {
+        duk_put_prop_string(ctx, 2, "exports");
+        duk_pop(ctx);
+        return 0;
+    }
+    duk_pop_2(ctx);
+
+    std::string source;
+    if (id.starts_with(stdLibPrefix)) {
+        // The slash after "tovra/std" stays: "tovra/std/a.js" is "std/a.js" by default.
+        source = readWholeFile(tov::local_file_system(""), stdLibEnvPath + id.substr(stdLibPrefix.size() - 1));
+    } else {
+        source = readWholeFile(env.fs, id);
+    }
+    pushBytes(ctx, source);
+    return 1;
+}
+
+duk_ret_t DuktapeEnv::quit(duk_context* ctx) {
+    fromDuktapeContext(ctx).running = false;
+    return 0;
+}
+
+void DuktapeEnv::loadSource(std::string_view source, std::string_view fileName) {
+    pushBytes(ctx, source);
+    pushBytes(ctx, fileName);
+    if (duk_pcompile(ctx, 0) == DUK_EXEC_SUCCESS && duk_pcall(ctx, 0) == DUK_EXEC_SUCCESS) {
+        duk_pop(ctx);
+        return;
+    }
+    tov::print_error(duktapeErrorToString(ctx, -1));
+    duk_pop(ctx);
+}
+
+void DuktapeEnv::loadSourceFile(std::string_view path) {
+    loadSource(readWholeFile(fs, path), path);
+}
+
+void DuktapeEnv::run() {
+    loadSourceFile(options.mainScript);
+    while (running)
+        mainLoop();
+}
+
+void DuktapeEnv::mainLoop() {
+    bool found = true;
+    if (duk_safe_call(ctx, callLoop, &found, 0, 1) != DUK_EXEC_SUCCESS)
+        throw std::runtime_error(duktapeErrorToString(ctx, -1));
+    if (!found)
+        throw std::runtime_error("loop() function not found.");
+    if (duk_is_boolean(ctx, -1) && !duk_get_boolean(ctx, -1))
+        running = false;
+    duk_pop(ctx);
+}
+
+}  // namespace tovjs

@@ -1,0 +1,89 @@
+// The host's script environment: the Duktape heap, the debugger connection (debug flavour), the
+// CommonJS `require` with the host's resolve and load hooks, the modules' exports, the global quit
+// function, and the main loop that runs the project.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <duktape.h>
+
+#include "core/local_file_system.h"
+#include "host/module.h"
+#include "tovjs/options.h"
+#ifdef TOVJS_DEBUGGER
+#include "host/duktape_debugger.h"
+#endif
+
+namespace tovjs {
+
+// Hidden keys on the global object (the 0xFF 0xFF prefix makes them invisible to scripts).
+inline constexpr char TOVJS_MODULE_CACHE[] = "\xFF\xFF" "tov_module_cache";
+inline constexpr char TOVJS_TOVRAJS[] = "\xFF\xFF" "tov_tovrajs";
+
+// The heap's fatal-error handler: prints the message and aborts (Duktape's fatal path must not
+// return).
+[[noreturn]] void duktapeErrorHandler(void* userData, char const* message);
+
+// The one-line text of the script error value at `index`: fileName(lineNumber): name: message,
+// with "-" for every part that is absent or cannot be read as a string.
+std::string duktapeErrorToString(duk_context* ctx, int index);
+
+// Owns a Duktape heap: destroyed with its owner, also when the owner's construction fails later.
+class DuktapeHeap {
+public:
+    DuktapeHeap();
+    DuktapeHeap(DuktapeHeap const&) = delete;
+    DuktapeHeap& operator=(DuktapeHeap const&) = delete;
+    ~DuktapeHeap();
+
+    operator duk_context*() const { return ctx; }
+
+private:
+    duk_context* ctx;
+};
+
+class DuktapeEnv {
+public:
+    // Creates the heap, waits for the debugger client (debug flavour), installs `require`,
+    // registers each module once (the first module of a name wins) and defines "__tovjs_quit".
+    DuktapeEnv(Options const& options, std::span<Module> modules);
+    DuktapeEnv(DuktapeEnv const&) = delete;
+    DuktapeEnv& operator=(DuktapeEnv const&) = delete;
+
+    // The main script, then loop() until it returns false or the script calls __tovjs_quit().
+    void run();
+    // Compiles and runs global code; script errors are printed, not thrown.
+    void loadSource(std::string_view source, std::string_view fileName);
+    // Runs a project file; a file that cannot be read throws.
+    void loadSourceFile(std::string_view path);
+    // One call of the global loop().
+    void mainLoop();
+
+    static DuktapeEnv& fromDuktapeContext(duk_context* ctx);
+
+private:
+    void saveThisPointerInDuktapeContext();
+    void initCommonJS();
+    void initModules(std::span<Module> modules);
+    void cacheModule(ModuleInfo const& info);
+    void initQuit();
+    void pushModuleCache();
+
+    static duk_ret_t resolveModule(duk_context* ctx);
+    static duk_ret_t loadModule(duk_context* ctx);
+    static duk_ret_t quit(duk_context* ctx);
+
+    // Declared first so that the heap outlives every other member, and still goes when the
+    // construction throws.
+    DuktapeHeap ctx;
+    Options options;
+    tov::local_file_system fs;
+    bool running = true;
+#ifdef TOVJS_DEBUGGER
+    DebuggerContext debugger;
+#endif
+};
+
+}  // namespace tovjs
