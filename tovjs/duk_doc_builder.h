@@ -29,6 +29,9 @@ struct DukDocBuilder {
     };
 
     std::string moduleName;
+    // Keys compare and hash by the type's name (libstdc++'s type_info), so one type seen from two
+    // modules is one key. A key refers to the type information of the module that made it: the
+    // modules stay loaded as long as the builder lives.
     std::unordered_map<std::type_index, TypeName> typeNames;
     std::string output;
     std::size_t indent = 0;

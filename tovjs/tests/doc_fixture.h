@@ -18,6 +18,23 @@ struct mat_t {};
 template <typename T, int N>
 struct rect_t {};
 
+// Names without commas, for use inside test macros.
+using vec2 = vec_t<float, 2>;
+using vec3 = vec_t<float, 3>;
+using vec4 = vec_t<float, 4>;
+using dvec2 = vec_t<double, 2>;
+using dvec3 = vec_t<double, 3>;
+using dvec4 = vec_t<double, 4>;
+using ivec2 = vec_t<int, 2>;
+using uvec2 = vec_t<unsigned int, 2>;
+using mat2 = mat_t<float, 2, 2>;
+using mat3 = mat_t<float, 3, 3>;
+using mat4 = mat_t<float, 4, 4>;
+using dmat2 = mat_t<double, 2, 2>;
+using dmat3 = mat_t<double, 3, 3>;
+using dmat4 = mat_t<double, 4, 4>;
+using rect2 = rect_t<float, 2>;
+
 struct buffer {};
 struct file {};
 struct directory {};
