@@ -1,0 +1,40 @@
+// Byte buffer growth and copies. Growth goes through the vector's resize, which doubles the
+// allocation (max(2 x old size, new size)) so appends are amortised constant per byte.
+#include "core/buffer.h"
+
+namespace tov {
+
+buffer::buffer(std::size_t n) {
+    bytes_.reserve(n);
+}
+
+buffer::buffer(std::string_view text) : bytes_(text.begin(), text.end()) {}
+
+buffer::buffer(buffer const& other) : bytes_(other.bytes_) {}
+
+buffer& buffer::operator=(buffer const& other) {
+    if (this != &other)
+        bytes_ = std::vector<char>(other.bytes_);
+    return *this;
+}
+
+void buffer::push(buffer const& other) {
+    if (&other == this) {
+        std::size_t const old = bytes_.size();
+        bytes_.resize(old * 2);
+        std::memcpy(bytes_.data() + old, bytes_.data(), old);
+        return;
+    }
+    append(other.data(), other.size());
+}
+
+void buffer::append(void const* source, std::size_t n) {
+    if (n == 0)
+        return;
+    std::size_t const old = bytes_.size();
+    // Sizes that would wrap are beyond any vector's reach: let resize report them as length errors.
+    bytes_.resize(n > bytes_.max_size() - old ? bytes_.max_size() + 1 : old + n);
+    std::memcpy(bytes_.data() + old, source, n);
+}
+
+}  // namespace tov

@@ -1,0 +1,153 @@
+// Small file-format writers for the engine tests: PNG and ZIP bytes built in memory with stored
+// (uncompressed) data, so each test shows exactly the bytes it feeds the decoders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/buffer.h"
+
+namespace fixtures {
+
+inline std::uint32_t crc32(std::string_view bytes, std::uint32_t crc = 0) {
+    crc = ~crc;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+inline void put16le(std::string& out, unsigned v) {
+    out += char(v & 0xFF);
+    out += char((v >> 8) & 0xFF);
+}
+inline void put32le(std::string& out, std::uint32_t v) {
+    put16le(out, v & 0xFFFF);
+    put16le(out, v >> 16);
+}
+inline void put32be(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((v >> shift) & 0xFF);
+}
+
+inline tov::buffer to_buffer(std::string const& bytes) {
+    return tov::buffer(std::string_view(bytes));
+}
+
+// --- PNG ---------------------------------------------------------------------------------------
+
+inline void png_chunk(std::string& out, std::string_view type, std::string const& data) {
+    put32be(out, static_cast<std::uint32_t>(data.size()));
+    std::string body(type);
+    body += data;
+    out += body;
+    put32be(out, crc32(body));
+}
+
+// A PNG of the given header fields whose rows (each without its filter byte) are `rows`.
+// `extra_chunks` go between the header and the image data (for example a palette).
+inline std::string png(std::uint32_t width, std::uint32_t height, int bit_depth, int color_type,
+                       std::vector<std::string> const& rows, std::string const& extra_chunks = {}) {
+    std::string out = "\x89PNG\r\n\x1a\n";
+    std::string ihdr;
+    put32be(ihdr, width);
+    put32be(ihdr, height);
+    ihdr += char(bit_depth);
+    ihdr += char(color_type);
+    ihdr += std::string(3, '\0');  // compression, filter, interlace
+    png_chunk(out, "IHDR", ihdr);
+    out += extra_chunks;
+
+    std::string raw;
+    for (auto const& row : rows) {
+        raw += '\0';  // filter type none
+        raw += row;
+    }
+    // zlib stream with one stored block (rows here are tiny).
+    std::string z = "\x78\x01";
+    z += '\x01';
+    put16le(z, static_cast<unsigned>(raw.size()));
+    put16le(z, static_cast<unsigned>(~raw.size() & 0xFFFF));
+    z += raw;
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32be(z, (b << 16) | a);
+    png_chunk(out, "IDAT", z);
+    png_chunk(out, "IEND", "");
+    return out;
+}
+
+// --- ZIP ---------------------------------------------------------------------------------------
+
+struct zip_entry {
+    std::string name;
+    std::string data;
+    std::uint16_t flags = 0;          // general-purpose bits (1: encrypted)
+    std::int64_t size_delta = 0;      // added to the recorded uncompressed size
+    bool corrupt_data = false;        // flip a data byte after the CRC was taken
+};
+
+// An archive of stored entries: local headers and data, central directory, end record.
+inline std::string zip(std::vector<zip_entry> const& entries) {
+    std::string out, central;
+    for (auto const& e : entries) {
+        std::uint32_t const offset = static_cast<std::uint32_t>(out.size());
+        std::uint32_t const crc = crc32(e.data);
+        std::uint32_t const size = static_cast<std::uint32_t>(e.data.size());
+        std::uint32_t const recorded = static_cast<std::uint32_t>(size + e.size_delta);
+        std::string data = e.data;
+        if (e.corrupt_data && !data.empty())
+            data[0] = char(data[0] ^ 0x55);
+
+        put32le(out, 0x04034b50);
+        put16le(out, 20);
+        put16le(out, e.flags);
+        put16le(out, 0);  // stored
+        put32le(out, 0);  // time, date
+        put32le(out, crc);
+        put32le(out, size);
+        put32le(out, recorded);
+        put16le(out, static_cast<unsigned>(e.name.size()));
+        put16le(out, 0);
+        out += e.name;
+        out += data;
+
+        put32le(central, 0x02014b50);
+        put16le(central, 20);
+        put16le(central, 20);
+        put16le(central, e.flags);
+        put16le(central, 0);
+        put32le(central, 0);
+        put32le(central, crc);
+        put32le(central, size);
+        put32le(central, recorded);
+        put16le(central, static_cast<unsigned>(e.name.size()));
+        put16le(central, 0);  // extra
+        put16le(central, 0);  // comment
+        put16le(central, 0);  // disk
+        put16le(central, 0);  // internal attributes
+        put32le(central, 0);  // external attributes
+        put32le(central, offset);
+        central += e.name;
+    }
+    std::uint32_t const central_offset = static_cast<std::uint32_t>(out.size());
+    out += central;
+    put32le(out, 0x06054b50);
+    put16le(out, 0);
+    put16le(out, 0);
+    put16le(out, static_cast<unsigned>(entries.size()));
+    put16le(out, static_cast<unsigned>(entries.size()));
+    put32le(out, static_cast<std::uint32_t>(central.size()));
+    put32le(out, central_offset);
+    put16le(out, 0);
+    return out;
+}
+
+}  // namespace fixtures

@@ -1,0 +1,144 @@
+// Images and the PNG decoder, fed PNG files built byte by byte in the test.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "core/image.h"
+#include "core/image_loaders.h"
+#include "core/tests/fixtures.h"
+
+namespace {
+
+using tov::image_format;
+
+std::string image_error_of(auto&& load) {
+    try {
+        load();
+    } catch (tov::image_error const& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+tov::buffer bytes(std::string const& s) {
+    return fixtures::to_buffer(s);
+}
+
+tov::vec_t<unsigned int, 2> at(unsigned int x, unsigned int y) {
+    tov::vec_t<unsigned int, 2> v;
+    v[0] = x;
+    v[1] = y;
+    return v;
+}
+
+void expect_colour(tov::vec_t<float, 4> const& c, float r, float g, float b, float a) {
+    EXPECT_FLOAT_EQ(c[0], r);
+    EXPECT_FLOAT_EQ(c[1], g);
+    EXPECT_FLOAT_EQ(c[2], b);
+    EXPECT_FLOAT_EQ(c[3], a);
+}
+
+}  // namespace
+
+TEST(Image, ConstructionChecksFormatAndSize) {
+    tov::image_info const rgba2x2(image_format::RGBA, 2, 2);
+    EXPECT_EQ(image_error_of([&] { tov::image(rgba2x2, tov::buffer(std::string(15, 'x'))); }),
+              "Data size too small to create image of specified parameters.");
+    tov::image const kept(rgba2x2, tov::buffer(std::string(20, 'x')));
+    EXPECT_EQ(kept.data().size(), 16u);
+    EXPECT_EQ(kept.image_info()->width, 2u);
+
+    tov::image_info const odd(static_cast<image_format>(7), 1, 1);
+    EXPECT_EQ(image_error_of([&] { tov::image(odd, tov::buffer(std::string(8, 'x'))); }),
+              "Unsupported image format.");
+
+    // Sizes whose byte count wraps around 64 bits must not pass as small images.
+    unsigned long long const big = 1ull << 32;
+    tov::image_info const wraps(image_format::RGBA, big, big);
+    EXPECT_EQ(image_error_of([&] { tov::image(wraps, tov::buffer(std::string(8, 'x'))); }),
+              "Image size too large: 4294967296 x 4294967296 pixels.");
+}
+
+TEST(Image, CopySharesInfoAndCopiesPixels) {
+    tov::image a(tov::image_info(image_format::RGB, 1, 1), tov::buffer(std::string("\x01\x02\x03")));
+    tov::image b = a;
+    EXPECT_EQ(a.image_info().get(), b.image_info().get());
+    EXPECT_NE(a.data().data(), b.data().data());
+}
+
+TEST(Image, PixelReads) {
+    tov::image rgb(tov::image_info(image_format::RGB, 2, 1),
+                   tov::buffer(std::string("\x00\x00\x00\xFF\x00\x33", 6)));
+    expect_colour(rgb.pixel(at(1, 0)), 1.0f, 0.0f, 0.2f, 1.0f);
+    try {
+        rgb.pixel(at(2, 0));
+        ADD_FAILURE() << "no error";
+    } catch (tov::range_error const& e) {
+        EXPECT_STREQ(e.what(), "");
+    }
+    EXPECT_THROW(rgb.pixel(at(0, 1)), tov::range_error);
+
+    tov::image rgba(tov::image_info(image_format::RGBA, 2, 2), tov::buffer(std::string(12, '\0') + "\x33\x66\x99\xFF"));
+    expect_colour(rgba.pixel(at(1, 1)), 0.2f, 0.4f, 0.6f, 1.0f);
+
+    // The description is shared; growing it afterwards must not read beyond the pixels.
+    rgba.image_info()->width = 100;
+    EXPECT_THROW(rgba.pixel(at(50, 1)), tov::range_error);
+}
+
+TEST(Png, DecodesColourTypesToRgbOrRgba) {
+    // 8-bit RGB, 2 x 1.
+    auto rgb = tov::load_png(bytes(fixtures::png(2, 1, 8, 2, {std::string("\xFF\x00\x33\x00\x00\x00", 6)})));
+    EXPECT_EQ(rgb.image_info()->format, image_format::RGB);
+    EXPECT_EQ(rgb.image_info()->width, 2u);
+    EXPECT_EQ(rgb.image_info()->height, 1u);
+    expect_colour(rgb.pixel(at(0, 0)), 1.0f, 0.0f, 0.2f, 1.0f);
+
+    // 16-bit RGBA, 1 x 2: stripped to the high bytes.
+    auto rgba16 = tov::load_png(bytes(fixtures::png(
+        1, 2, 16, 6, {std::string("\x11\x01\x22\x02\x33\x03\x44\x04", 8), std::string("\xFF\x00\x00\x00\x00\x00\x80\x00", 8)})));
+    EXPECT_EQ(rgba16.image_info()->format, image_format::RGBA);
+    EXPECT_EQ(rgba16.data(), (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44, 0xFF, 0x00, 0x00, 0x80}));
+
+    // Gray becomes RGB; gray with alpha becomes RGBA; 1-bit gray is unpacked to bytes.
+    auto gray = tov::load_png(bytes(fixtures::png(2, 1, 8, 0, {std::string("\x10\x20", 2)})));
+    EXPECT_EQ(gray.image_info()->format, image_format::RGB);
+    EXPECT_EQ(gray.data(), (std::vector<std::uint8_t>{0x10, 0x10, 0x10, 0x20, 0x20, 0x20}));
+
+    auto gray_alpha = tov::load_png(bytes(fixtures::png(1, 1, 8, 4, {std::string("\x10\x7F", 2)})));
+    EXPECT_EQ(gray_alpha.image_info()->format, image_format::RGBA);
+    EXPECT_EQ(gray_alpha.data(), (std::vector<std::uint8_t>{0x10, 0x10, 0x10, 0x7F}));
+
+    auto bits = tov::load_png(bytes(fixtures::png(3, 1, 1, 0, {std::string("\xA0", 1)})));
+    EXPECT_EQ(bits.image_info()->format, image_format::RGB);
+    EXPECT_EQ(bits.data().size(), 9u);
+}
+
+TEST(Png, Errors) {
+    std::string const signature = "\x89PNG\r\n\x1a\n";
+    std::string const valid = fixtures::png(1, 1, 8, 2, {std::string("\x01\x02\x03", 3)});
+    std::string palette_chunk;
+    fixtures::png_chunk(palette_chunk, "PLTE", std::string("\xFF\x00\x00", 3));
+    std::string damaged = valid;
+    damaged[damaged.size() - 20] ^= 0x40;  // inside the image data: its CRC no longer matches
+
+    struct {
+        std::string data;
+        char const* message;
+    } const cases[] = {
+        {"", "PNG error: Invalid signature."},
+        {"GIF89a....", "PNG error: Invalid signature."},
+        {signature, "PNG error: Input buffer overflow."},
+        {valid.substr(0, valid.size() - 30), "PNG error: Input buffer overflow."},
+        {fixtures::png(1, 1, 8, 3, {std::string("\x00", 1)}, palette_chunk), "PNG error: Unsupported color format."},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(image_error_of([&] { tov::load_png(bytes(c.data)); }), c.message) << c.message;
+
+    std::string const png_message = image_error_of([&] { tov::load_png(bytes(damaged)); });
+    EXPECT_EQ(png_message.rfind("PNG error: ", 0), 0u) << png_message;
+    EXPECT_EQ(image_error_of([&] { tov::load_image(bytes(damaged)); }), "Failed to load image.");
+    EXPECT_EQ(image_error_of([&] { tov::load_jpeg(bytes(valid)); }), "Not implemented.");
+    EXPECT_EQ(tov::load_image(bytes(valid)).data(), (std::vector<std::uint8_t>{1, 2, 3}));
+}

@@ -1,0 +1,97 @@
+// ZIP entries through libzip over an in-memory source. Sizes are 64-bit throughout, and the entry
+// is read in chunks until its end: an entry yielding fewer or more bytes than its recorded size,
+// or failing its checksum, is an error rather than a short result.
+#include "core/zip.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+namespace tov::detail {
+
+namespace {
+
+// Shortest possible archive: the 22-byte end-of-central-directory record alone. libzip opens a
+// zero-length source as a new empty archive, which is not what an empty buffer is.
+constexpr std::size_t min_archive_size = 22;
+
+struct archive_closer {
+    void operator()(zip_t* archive) const noexcept { zip_discard(archive); }
+};
+struct entry_closer {
+    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
+};
+
+}  // namespace
+
+buffer unzip(buffer const& archive, std::string const& entry) {
+    zip_error_t zip_status;
+    zip_error_init(&zip_status);
+    zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &zip_status);
+    zip_error_fini(&zip_status);
+    if (!source)
+        throw tov::error("Failed to create ZIP stream.");
+
+    if (archive.size() < min_archive_size) {
+        zip_source_free(source);
+        throw tov::error("Failed to open ZIP handle.");
+    }
+
+    zip_error_init(&zip_status);
+    zip_t* opened = zip_open_from_source(source, ZIP_RDONLY, &zip_status);
+    int const open_error = zip_error_code_zip(&zip_status);
+    zip_error_fini(&zip_status);
+    if (!opened) {
+        // The source stays ours when opening fails.
+        zip_source_free(source);
+        throw tov::error(open_error == ZIP_ER_MEMORY ? "Failed to create ZIP handle."
+                                                     : "Failed to open ZIP handle.");
+    }
+    std::unique_ptr<zip_t, archive_closer> const handle(opened);
+
+    // A name with a NUL inside cannot be a stored name; libzip would compare only its start.
+    zip_int64_t const index = entry.find('\0') == std::string::npos
+                                  ? zip_name_locate(handle.get(), entry.c_str(), 0)
+                                  : -1;
+    if (index < 0)
+        throw tov::error("Failed to locate ZIP entry.");
+
+    std::unique_ptr<zip_file_t, entry_closer> const file(
+        zip_fopen_index(handle.get(), static_cast<zip_uint64_t>(index), 0));
+    if (!file)
+        throw tov::error("Failed to open ZIP entry.");
+
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_stat_index(handle.get(), static_cast<zip_uint64_t>(index), 0, &info) != 0 ||
+        !(info.valid & ZIP_STAT_SIZE))
+        throw tov::error("Failed to retrieve ZIP entry information.");
+
+    // Memory grows with the bytes actually decompressed, so a forged size cannot make us
+    // allocate more than the entry really holds (plus one chunk).
+    constexpr zip_uint64_t chunk = 1 << 20;
+    if (info.size > static_cast<zip_uint64_t>(PTRDIFF_MAX))
+        throw tov::error("Error while decompressing ZIP entry.");
+    buffer result;
+    result.reserve(static_cast<std::size_t>(std::min(info.size, 64 * chunk)));
+    zip_uint64_t done = 0;
+    while (done < info.size) {
+        zip_uint64_t const want = std::min(chunk, info.size - done);
+        result.resize(static_cast<std::size_t>(done + want));
+        zip_int64_t const got = zip_fread(file.get(), result.data() + done, want);
+        if (got <= 0)
+            throw tov::error("Error while decompressing ZIP entry.");
+        done += static_cast<zip_uint64_t>(got);
+    }
+    result.resize(static_cast<std::size_t>(done));
+
+    // Reading past the recorded size must find the end; there libzip also checks the CRC.
+    char extra;
+    if (zip_fread(file.get(), &extra, 1) != 0)
+        throw tov::error("Error while decompressing ZIP entry.");
+    return result;
+}
+
+}  // namespace tov::detail
