@@ -1,0 +1,48 @@
+// An OpenGL buffer object holding vertex or index bytes, bound to the target it was last given.
+#pragma once
+
+#include <cstdint>
+
+#include "core/buffer.h"
+#include "core/error.h"
+#include "core/gl.h"
+
+namespace tov {
+
+class TOV_API buffer_object {
+public:
+    enum class target : std::int32_t { ARRAY = 0, ELEMENT_ARRAY = 1 };
+    enum class usage : std::int32_t { DYNAMIC = 0, STATIC = 1, STREAM = 2 };
+
+    // A buffer name only: nothing is bound or allocated. The target is GL_ARRAY_BUFFER until the
+    // first upload gives another.
+    buffer_object();
+    // Creates the buffer, binds it to the target and fills it with the bytes of `data`.
+    buffer_object(target t, usage u, buffer const& data);
+    buffer_object(buffer_object&& other) noexcept;
+    buffer_object& operator=(buffer_object&& other) noexcept;
+    buffer_object(buffer_object const&) = delete;
+    buffer_object& operator=(buffer_object const&) = delete;
+    ~buffer_object();
+
+    // Throw std::invalid_argument "Invalid buffer target." / "Invalid buffer usage.".
+    static GLenum EngineToGLBufferTarget(target t);
+    static GLenum EngineToGLUsage(usage u);
+
+    // Binds the buffer to the target and replaces its whole contents with the bytes of `data`.
+    void upload(target t, usage u, buffer const& data) {
+        target_ = EngineToGLBufferTarget(t);
+        glBindBuffer(target_, name_);
+        glBufferData(target_, GLsizeiptr(data.size()), data.data(), EngineToGLUsage(u));
+    }
+
+    GLuint name() const noexcept { return name_; }
+    // The GL target the buffer binds to.
+    GLenum gl_target() const noexcept { return target_; }
+
+private:
+    GLuint name_ = 0;
+    GLenum target_ = GL_ARRAY_BUFFER;
+};
+
+}  // namespace tov

@@ -1,0 +1,16 @@
+// The OpenGL entry points of the engine's GL layer, and the check made before any GL object is
+// created: the OpenGL 2.0 entry points are GLEW function pointers, null until a render context has
+// initialised GLEW, so calling them without a current context would jump through null.
+#pragma once
+
+#include <GL/glew.h>
+
+#include "core/error.h"
+
+namespace tov::detail {
+
+// Throws tov::init_error when no OpenGL context is current on this thread or its entry points
+// have not been loaded (no render context was created yet). `what` names the object being made.
+TOV_API void require_gl_context(char const* what);
+
+}  // namespace tov::detail
