@@ -1,0 +1,23 @@
+// Prototype holders: one per bound class T, holding the heap pointer of the class's prototype
+// object once the class has been registered. Pushing a T gives the new object this prototype.
+// The holders are process-wide data with default visibility: the module that registers a class
+// owns its holder, and modules loaded after it that push objects of that class read the same
+// variable (the core module exports its holders for the plug-ins).
+#pragma once
+
+#include <duktape.h>
+
+namespace duk {
+
+template <typename T>
+struct __attribute__((visibility("default"))) class_traits_prototype {
+    // Borrowed: the prototype stays reachable through its constructor in the module's exports.
+    static void* heap_ptr;
+
+    static void* get(duk_hthread*) noexcept { return heap_ptr; }
+};
+
+template <typename T>
+void* class_traits_prototype<T>::heap_ptr = nullptr;
+
+}  // namespace duk

@@ -1,0 +1,241 @@
+// Function wrappers and overload dispatch: every native callable given to scripts (method, free
+// function, constructor, property getter or setter) reaches the engine through these templates.
+// A candidate fits when the argument count equals its parameter count exactly (for a method or an
+// accessor `this` is argument 0) and every argument passes its strict check; only then are the
+// arguments fetched, from the last to the first, and the callable called. Overload sets try their
+// candidates in declaration order; no fit raises the TypeError "No matching function overload
+// found." with the calling script's file and line. Accessors return DUK_RET_TYPE_ERROR instead.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "duk/detail/script_exception.h"
+#include "duk/detail/type_traits.h"
+
+namespace duk {
+
+// A callable and its script-visible signature: R (C::*)(A...) [const] or R (*)(A...).
+template <auto F, typename Sig>
+struct function_descriptor {
+    static constexpr auto func = F;
+    using signature = Sig;
+};
+
+namespace detail {
+
+// Parameter list of a signature as the script sees it: `this` first for a member signature.
+template <typename Sig>
+struct signature_traits;
+
+template <typename R, typename... A>
+struct signature_traits<R (*)(A...)> {
+    using result = R;
+    using params = std::tuple<A...>;
+    static constexpr bool member = false;
+};
+template <typename R, typename... A>
+struct signature_traits<R (*)(A...) noexcept> : signature_traits<R (*)(A...)> {};
+
+template <typename R, typename C, typename... A>
+struct signature_traits<R (C::*)(A...)> {
+    using result = R;
+    using params = std::tuple<C&, A...>;
+    static constexpr bool member = true;
+};
+template <typename R, typename C, typename... A>
+struct signature_traits<R (C::*)(A...) const> {
+    using result = R;
+    using params = std::tuple<C const&, A...>;
+    static constexpr bool member = true;
+};
+template <typename R, typename C, typename... A>
+struct signature_traits<R (C::*)(A...) noexcept> : signature_traits<R (C::*)(A...)> {};
+template <typename R, typename C, typename... A>
+struct signature_traits<R (C::*)(A...) const noexcept> : signature_traits<R (C::*)(A...) const> {};
+
+// The state of one native call shared by the candidates of an overload set: whether `this` has
+// been moved in front of the arguments, and the records found so far. `this` is inserted once for
+// a set of methods and removed again only when the set fails or a function candidate follows.
+class call_state {
+public:
+    explicit call_state(duk_hthread* ctx) : ctx(ctx), cache(ctx), top(duk_get_top(ctx)) {}
+
+    void want_this(bool wanted) {
+        if (wanted == this_inserted)
+            return;
+        if (wanted) {
+            duk_push_this(ctx);
+            duk_insert(ctx, 0);
+            ++top;
+        } else {
+            duk_remove(ctx, 0);
+            --top;
+        }
+        this_inserted = wanted;
+        cache.clear();
+    }
+
+    duk_hthread* const ctx;
+    record_cache cache;
+    duk_idx_t top;
+
+private:
+    bool this_inserted = false;
+};
+
+template <typename Sig, typename Seq, bool accessor>
+struct FunctionWrapper;
+
+template <typename Sig, std::size_t... I, bool accessor>
+struct FunctionWrapper<Sig, std::index_sequence<I...>, accessor> {
+    using traits = signature_traits<Sig>;
+    using params = typename traits::params;
+    using result = typename traits::result;
+    static constexpr std::size_t arity = std::tuple_size_v<params>;
+    static_assert(sizeof...(I) == arity, "the index sequence must cover every parameter");
+    static constexpr bool takes_this = traits::member || accessor;
+
+    template <std::size_t K>
+    using param = std::tuple_element_t<K, params>;
+
+    // One attempt within a call: DUK_RET_TYPE_ERROR when the arguments do not fit (nothing fetched).
+    template <typename F>
+    static duk_ret_t attempt(call_state& st, F const& f) {
+        st.want_this(takes_this);
+        if (st.top != static_cast<duk_idx_t>(arity))
+            return DUK_RET_TYPE_ERROR;
+        if (!(conversion<std::remove_cvref_t<param<I>>, type_traits_options{}>::check(st.cache, I) && ...))
+            return DUK_RET_TYPE_ERROR;
+        return fetch_and_call<arity>(st, f);
+    }
+
+    // The wrapper on its own: tries the signature against the current call. On a mismatch the stack
+    // holds the arguments as received (for an accessor, without the key argument).
+    template <typename F>
+    static duk_ret_t run(duk_hthread* ctx, F&& f) {
+        if constexpr (accessor)
+            duk_pop(ctx);
+        call_state st(ctx);
+        duk_ret_t r = attempt(st, f);
+        if (r < 0)
+            st.want_this(false);
+        return r;
+    }
+
+private:
+    // Fetches parameter K-1, keeps it alive in this frame and goes on with the earlier ones; the
+    // innermost level calls f and pushes the result while every fetched value still lives.
+    template <std::size_t K, typename F, typename... Done>
+    static duk_ret_t fetch_and_call(call_state& st, F const& f, Done&&... done) {
+        if constexpr (K == 0) {
+            if constexpr (std::is_void_v<result>) {
+                std::invoke(f, std::forward<Done>(done)...);
+                return 0;
+            } else {
+                decltype(auto) r = std::invoke(f, std::forward<Done>(done)...);
+                type_traits<result>::push(st.ctx, std::forward<decltype(r)>(r));
+                return 1;
+            }
+        } else {
+            using P = param<K - 1>;
+            auto held = conversion<std::remove_cvref_t<P>, type_traits_options{}>::fetch(st.cache, K - 1);
+            return fetch_and_call<K - 1>(st, f, pass<P>(held), std::forward<Done>(done)...);
+        }
+    }
+};
+
+template <typename Sig, bool accessor>
+using function_wrapper_for =
+    FunctionWrapper<Sig, std::make_index_sequence<std::tuple_size_v<typename signature_traits<Sig>::params>>, accessor>;
+
+// Raises a script error of the given code whose "fileName" and "lineNumber" are those of the
+// nearest script function on the call stack (normally the caller); only "message" without one.
+[[noreturn]] inline void throwESError(duk_hthread* ctx, int code, std::string_view message) {
+    duk_idx_t const base = duk_get_top(ctx);
+    duk_int_t line = 0;
+    bool found = false;
+    for (duk_int_t level = -1;; --level) {
+        duk_inspect_callstack_entry(ctx, level);
+        if (duk_is_undefined(ctx, -1)) {
+            duk_pop(ctx);
+            break;
+        }
+        if (duk_get_prop_string(ctx, -1, "lineNumber"))
+            line = duk_to_int(ctx, -1);
+        duk_pop(ctx);
+        if (duk_get_prop_string(ctx, -1, "function") && duk_get_prop_string(ctx, -1, "fileName") &&
+            duk_to_string(ctx, -1)) {
+            found = true;  // [... entry function fileName]: the name stays on the stack
+            break;
+        }
+        duk_set_top(ctx, base);
+    }
+    duk_push_error_object_raw(ctx, code, "duk/detail/function_wrapper.h", 61, nullptr);
+    if (found) {
+        duk_push_int(ctx, line);
+        duk_put_prop_string(ctx, -2, "lineNumber");
+        duk_dup(ctx, -2);
+        duk_put_prop_string(ctx, -2, "fileName");
+    }
+    duk_push_lstring(ctx, message.data(), message.size());
+    duk_put_prop_string(ctx, -2, "message");
+    duk_throw_raw(ctx);
+    std::abort();  // not reached: the engine's throw does not return
+}
+
+// The native function of an overload set: candidates in declaration order, the first that fits is
+// called. Pushed with DUK_VARARGS.
+template <typename... D>
+duk_ret_t overloadedFunctionWrapper(duk_context* ctx) {
+    return guarded_call(ctx, [ctx]() -> duk_ret_t {
+        call_state st(ctx);
+        duk_ret_t r = DUK_RET_TYPE_ERROR;
+        (void)(((r = function_wrapper_for<typename D::signature, false>::attempt(st, D::func)) >= 0) || ...);
+        if (r >= 0)
+            return r;
+        st.want_this(false);
+        throwESError(ctx, DUK_ERR_TYPE_ERROR, "No matching function overload found.");
+    });
+}
+
+// The native function of one property getter or setter (pushed with DUK_VARARGS). The engine
+// passes the property key last; it is dropped and `this` becomes argument 0. A mismatch returns
+// DUK_RET_TYPE_ERROR, from which the engine raises its own TypeError.
+template <typename D, bool accessor>
+struct FunctionSignatureWrapper {
+    static duk_ret_t run(duk_context* ctx) {
+        return guarded_call(ctx, [ctx]() -> duk_ret_t {
+            return function_wrapper_for<typename D::signature, accessor>::run(ctx, D::func);
+        });
+    }
+};
+
+// Data-member accessors: a reference to the member, and assignment of it (for a handle member the
+// handle's copy assignment, which keeps the object when it is given itself).
+template <typename P>
+struct member_pointer;
+template <typename C, typename M>
+struct member_pointer<M C::*> {
+    using class_type = C;
+    using member_type = M;
+};
+
+template <auto P>
+typename member_pointer<decltype(P)>::member_type& prop_getter(typename member_pointer<decltype(P)>::class_type& object) {
+    return object.*P;
+}
+
+template <auto P>
+void prop_setter(typename member_pointer<decltype(P)>::class_type& object,
+                 typename member_pointer<decltype(P)>::member_type const& value) {
+    object.*P = value;
+}
+
+}  // namespace detail
+}  // namespace duk

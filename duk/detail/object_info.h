@@ -1,0 +1,349 @@
+// Native records: the polymorphic object, in script-engine memory, that a script object wrapping a
+// native value carries under the hidden record key. Its key, layout {vtable, context, value},
+// virtual order and the type keys are a binary interface shared by every module loaded into one
+// heap: a record made by one module is read and finalized through its own virtual table by the
+// code of another.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+
+#include "core/ptr.h"
+#include "duk/class_traits.h"
+#include "duk/error.h"
+
+namespace duk {
+
+// Whether clone() copies a held class. Types without a copy operation refuse on their own; a module
+// marks a copyable class that must still refuse by specialising this, in a header that every module
+// binding the class includes, so that all of them agree.
+template <typename T>
+struct is_cloneable : std::is_copy_constructible<T> {};
+
+namespace detail {
+
+// 0xFF 0xFF "dukcpp_objInfo": a hidden Symbol, invisible to scripts. Always used with its length.
+inline constexpr char record_key[] = "\xFF\xFF" "dukcpp_objInfo";
+inline constexpr duk_size_t record_key_length = 16;
+static_assert(sizeof(record_key) == record_key_length + 1);
+
+// Record property: value given, not writable, not enumerable, configurable (0x7C); it must stay
+// configurable so that finalizing the record early can delete it.
+inline constexpr duk_uint_t record_prop_flags = DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_HAVE_WRITABLE |
+                                                DUK_DEFPROP_HAVE_ENUMERABLE | DUK_DEFPROP_HAVE_CONFIGURABLE |
+                                                DUK_DEFPROP_CONFIGURABLE;
+static_assert(record_prop_flags == 0x7C);
+
+// The type key of X: std::type_info::hash_code(), a hash of the mangled name, equal in every module
+// built with the same compiler and standard library. Computed once per module, not per use.
+template <typename X>
+std::uint64_t type_key() noexcept {
+    static std::uint64_t const key = typeid(X).hash_code();
+    return key;
+}
+
+class ObjectInfo {
+public:
+    virtual ~ObjectInfo() = default;
+    virtual bool checkType(std::uint64_t typeKey) = 0;
+    virtual void finalize() = 0;
+    virtual void clone() = 0;
+    virtual bool getImpl(std::uint64_t typeKey, std::byte* out) = 0;
+
+    // For a handle type T a counted copy of the record's handle; for a class T a reference.
+    template <typename T>
+    decltype(auto) get();
+};
+
+// What every record has after its virtual table: the context it was made on.
+class RecordBase : public ObjectInfo {
+public:
+    explicit RecordBase(duk_hthread* ctx) noexcept : ctx(ctx) {}
+    duk_hthread* ctx;
+};
+
+inline duk_hthread* record_context(ObjectInfo* record) noexcept { return static_cast<RecordBase*>(record)->ctx; }
+
+template <typename T>
+struct is_handle : std::false_type {};
+template <typename U>
+struct is_handle<tov::ptr<U>> : std::true_type {};
+
+// The class whose prototype holder an object holding T gets.
+template <typename T>
+struct element_of {
+    using type = T;
+};
+template <typename U>
+struct element_of<tov::ptr<U>> {
+    using type = U;
+};
+template <typename T>
+using element_t = typename element_of<T>::type;
+
+// The caller-provided storage getImpl writes into: one raw pointer or one handle.
+struct alignas(void*) out_slot {
+    std::byte bytes[sizeof(void*)];
+};
+static_assert(sizeof(tov::ptr<int>) == sizeof(void*));
+
+inline void* read_pointer(out_slot const& slot) noexcept {
+    void* p;
+    std::memcpy(&p, slot.bytes, sizeof p);
+    return p;
+}
+
+// Asks a record for T; throws "invalid type requested" (with the record's context) on refusal.
+template <typename T>
+decltype(auto) fetch_from(ObjectInfo* record) {
+    out_slot slot;
+    if (!record->getImpl(type_key<T>(), slot.bytes))
+        throw error(record_context(record), "invalid type requested");
+    if constexpr (is_handle<T>::value) {
+        T* held = std::launder(reinterpret_cast<T*>(slot.bytes));
+        T result(std::move(*held));
+        held->~T();
+        return result;
+    } else {
+        return *static_cast<T*>(read_pointer(slot));
+    }
+}
+
+template <typename T>
+decltype(auto) ObjectInfo::get() {
+    return fetch_from<T>(this);
+}
+
+template <typename T, typename... Args>
+void push_record(duk_hthread* ctx, void* prototype, Args&&... args);
+
+// A record holding a class value U.
+template <typename T>
+class ObjectInfoImpl : public RecordBase {
+public:
+    template <typename... Args>
+    explicit ObjectInfoImpl(duk_hthread* ctx, Args&&... args) : RecordBase(ctx), value(std::forward<Args>(args)...) {}
+
+    bool checkType(std::uint64_t typeKey) override { return getImpl(typeKey, nullptr); }
+
+    void finalize() override {
+        duk_hthread* c = ctx;
+        this->~ObjectInfoImpl();
+        duk_free(c, this);
+    }
+
+    void clone() override {
+        if constexpr (is_cloneable<T>::value)
+            push_record<T>(ctx, nullptr, static_cast<T const&>(value));
+        else
+            throw error(ctx, "type not cloneable");
+    }
+
+    bool getImpl(std::uint64_t typeKey, std::byte* out) override {
+        if (typeKey != type_key<T>())
+            return false;
+        if (out) {
+            void* p = &value;
+            std::memcpy(out, &p, sizeof p);
+        }
+        return true;
+    }
+
+    T value;
+};
+
+// A record holding one reference to an engine object U. It answers the key of tov::ptr<U> (a
+// counted copy of the handle, empty or not) and the key of U (the object; an empty handle throws).
+template <typename U>
+class ObjectInfoImpl<tov::ptr<U>> : public RecordBase {
+public:
+    template <typename... Args>
+    explicit ObjectInfoImpl(duk_hthread* ctx, Args&&... args) : RecordBase(ctx), value(std::forward<Args>(args)...) {}
+
+    bool checkType(std::uint64_t typeKey) override { return getImpl(typeKey, nullptr); }
+
+    void finalize() override {
+        duk_hthread* c = ctx;
+        this->~ObjectInfoImpl();
+        duk_free(c, this);
+    }
+
+    void clone() override {
+        if constexpr (is_cloneable<U>::value) {
+            tov::ptr<U> copy = tov::make_ptr<U>(static_cast<U const&>(*value.get()));
+            push_record<tov::ptr<U>>(ctx, nullptr, std::move(copy));
+        } else {
+            throw error(ctx, "type not cloneable");
+        }
+    }
+
+    bool getImpl(std::uint64_t typeKey, std::byte* out) override {
+        if (typeKey == type_key<tov::ptr<U>>()) {
+            if (out)
+                ::new (static_cast<void*>(out)) tov::ptr<U>(value);
+            return true;
+        }
+        if (typeKey != type_key<U>())
+            return false;
+        if (out) {
+            void* p = value.get();
+            std::memcpy(out, &p, sizeof p);
+        }
+        return true;
+    }
+
+    tov::ptr<U> value;
+};
+
+// What a record becomes when its object cannot lose the record key (a frozen or sealed object
+// whose finalizer ran): it holds nothing and refuses every type, so the key never dangles.
+class DeadRecord final : public RecordBase {
+public:
+    using RecordBase::RecordBase;
+    bool checkType(std::uint64_t) override { return false; }
+    void finalize() override {}
+    void clone() override { throw error(ctx, "accessing invalid or finalized object"); }
+    bool getImpl(std::uint64_t, std::byte*) override { return false; }
+};
+
+// Destroys a record in place and gives its memory back to the engine.
+inline void destroy_record(duk_hthread* ctx, ObjectInfo* record) noexcept {
+    record->~ObjectInfo();
+    duk_free(ctx, record);
+}
+
+// The record an object at `index` reaches by an ordinary (inherited) property read, or null when
+// the value is no object or has no record. Leaves the stack as it was.
+inline ObjectInfo* find_record(duk_hthread* ctx, duk_idx_t index) {
+    if (!duk_is_object(ctx, index))
+        return nullptr;
+    duk_get_prop_lstring(ctx, index, record_key, record_key_length);
+    auto* record = static_cast<ObjectInfo*>(duk_get_pointer(ctx, -1));
+    duk_pop(ctx);
+    return record;
+}
+
+// A pointer an object holds itself under a hidden key (not one inherited through its prototype).
+struct own_pointer {
+    void* pointer = nullptr;
+    bool removable = false;  // false when the key is not configurable (a sealed or frozen object)
+};
+
+inline own_pointer find_own_pointer(duk_hthread* ctx, duk_idx_t index, char const* key, duk_size_t length) {
+    own_pointer found;
+    if (!duk_is_object(ctx, index))
+        return found;
+    index = duk_normalize_index(ctx, index);
+    duk_push_lstring(ctx, key, length);
+    duk_get_prop_desc(ctx, index, 0);
+    if (duk_is_object(ctx, -1)) {
+        duk_get_prop_string(ctx, -1, "value");
+        found.pointer = duk_get_pointer(ctx, -1);
+        duk_get_prop_string(ctx, -2, "configurable");
+        found.removable = duk_get_boolean(ctx, -1);
+        duk_pop_2(ctx);
+    }
+    duk_pop(ctx);
+    return found;
+}
+
+struct own_record {
+    ObjectInfo* record = nullptr;
+    bool removable = false;
+};
+
+inline own_record find_own_record(duk_hthread* ctx, duk_idx_t index) {
+    own_pointer p = find_own_pointer(ctx, index, record_key, record_key_length);
+    return {static_cast<ObjectInfo*>(p.pointer), p.removable};
+}
+
+// Takes the object's own record away from it: the key is deleted first, so the object never keeps
+// a pointer to freed memory. Returns null, changing nothing, when the object holds no record of its
+// own or its key cannot be removed. The caller then destroys the record (ObjectInfo::finalize).
+inline ObjectInfo* detach_own_record(duk_hthread* ctx, duk_idx_t index) {
+    own_record own = find_own_record(ctx, index);
+    if (!own.record || !own.removable)
+        return nullptr;
+    duk_del_prop_lstring(ctx, index, record_key, record_key_length);
+    return own.record;
+}
+
+// Early finalization of the object at `index` (the core module's finalize): destroys the value it
+// holds itself and frees the record after removing the key. False when there was nothing to do.
+inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
+    ObjectInfo* record = detach_own_record(ctx, index);
+    if (!record)
+        return false;
+    record->finalize();
+    return true;
+}
+
+// The finalizer every wrapped object gets (2 declared arguments: the object, heap destruction).
+// It acts only on the object's own record; when the key cannot be removed (the object was frozen
+// or sealed) the record is emptied in place instead, since the object may still be rescued.
+inline duk_ret_t record_finalizer(duk_context* ctx) {
+    own_record own = find_own_record(ctx, 0);
+    if (!own.record)
+        return 0;
+    if (own.removable) {
+        duk_del_prop_lstring(ctx, 0, record_key, record_key_length);
+        destroy_record(ctx, own.record);
+    } else {
+        duk_hthread* made_on = record_context(own.record);
+        own.record->~ObjectInfo();
+        ::new (static_cast<void*>(own.record)) DeadRecord(made_on);
+    }
+    return 0;
+}
+
+// Makes a record holding T (constructed from args) and attaches it to the target object: `this`
+// in a constructor call, otherwise a new object, which is left on top of the stack. The prototype
+// is `prototype`, else the holder of T's element class when set, else left as it is.
+template <typename T, typename... Args>
+void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
+    void* memory = duk_alloc(ctx, sizeof(ObjectInfoImpl<T>));
+    if (!memory)
+        throw error(ctx, "memory allocation failed");
+    ObjectInfoImpl<T>* record;
+    try {
+        record = ::new (memory) ObjectInfoImpl<T>(ctx, std::forward<Args>(args)...);
+    } catch (...) {
+        duk_free(ctx, memory);
+        throw;
+    }
+    // Until the key is defined the record belongs to nobody: free it if attaching fails. The
+    // finalizer is set before the key so that a failure can never leave a key on the object.
+    struct guard {
+        duk_hthread* ctx;
+        ObjectInfo* record;
+        ~guard() {
+            if (record)
+                destroy_record(ctx, record);
+        }
+    } pending{ctx, record};
+
+    if (duk_is_constructor_call(ctx))
+        duk_push_this(ctx);
+    else
+        duk_push_object(ctx);
+    duk_push_c_function(ctx, record_finalizer, 2);
+    duk_set_finalizer(ctx, -2);
+    duk_push_lstring(ctx, record_key, record_key_length);
+    duk_push_pointer(ctx, record);
+    duk_def_prop(ctx, -3, record_prop_flags);
+    pending.record = nullptr;
+
+    void* proto = prototype ? prototype : class_traits_prototype<element_t<T>>::heap_ptr;
+    if (proto) {
+        duk_push_heapptr(ctx, proto);
+        duk_set_prototype(ctx, -2);
+    }
+}
+
+}  // namespace detail
+}  // namespace duk

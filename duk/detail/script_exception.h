@@ -1,0 +1,81 @@
+// Carrying a script error through native code. A failed protected call into script (an iterator's
+// next(), a Symbol.iterator method) is turned into a native exception that holds the error value
+// itself, so every handle and container on the way out is released by ordinary unwinding while no
+// engine error is in flight; the native function boundary then throws the same value again.
+// The same boundary turns every other std::exception into a script error carrying its text.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string_view>
+#include <typeinfo>
+
+#include "duk/error.h"
+#include "duk/safe_handle.h"
+
+namespace duk::detail {
+
+class script_exception : public es_error {
+public:
+    // Takes the error value on top of the stack (it is popped).
+    explicit script_exception(duk_hthread* ctx) : es_error(ctx, -1), box(make_box(ctx)) {}
+
+    // Pushes the carried value, unchanged.
+    void push_value(duk_hthread* on) const {
+        box.push(on);
+        duk_get_prop_index(on, -1, 0);
+        duk_remove(on, -2);
+    }
+
+private:
+    // The value may be a primitive, which a handle cannot hold: it is kept in a one-element array.
+    static safe_handle make_box(duk_hthread* ctx) {
+        duk_push_bare_array(ctx);
+        duk_swap_top(ctx, -2);
+        duk_put_prop_index(ctx, -2, 0);
+        safe_handle h = safe_handle::from_stack(ctx, -1);
+        duk_pop(ctx);
+        return h;
+    }
+
+    safe_handle box;
+};
+
+// Throws the error value on top of the stack (left by a failed duk_pcall) as a native exception.
+[[noreturn]] inline void throw_script_error(duk_hthread* ctx) { throw script_exception(ctx); }
+
+[[noreturn]] inline void throwESError(duk_hthread* ctx, int code, std::string_view message);
+
+// The engine's own fatal exception (thrown only when no fatal handler is installed) is a
+// std::runtime_error too; it must never be turned into a catchable script error.
+inline bool is_engine_fatal(std::exception const& e) noexcept {
+    return std::strcmp(typeid(e).name(), "20duk_fatal_exception") == 0;
+}
+
+// Runs the body of a native function. A carried script error is thrown again unchanged; any other
+// std::exception becomes a script Error whose message is the exception's text, with the caller's
+// file and line. Both are thrown after the native exception has been destroyed.
+template <typename Body>
+duk_ret_t guarded_call(duk_hthread* ctx, Body&& body) {
+    bool rethrow_value = false;
+    try {
+        return body();
+    } catch (script_exception const& e) {
+        e.push_value(ctx);
+        rethrow_value = true;
+    } catch (std::exception const& e) {
+        if (is_engine_fatal(e))
+            throw;
+        duk_push_string(ctx, e.what());
+    }
+    if (rethrow_value) {
+        duk_throw_raw(ctx);
+        std::abort();  // not reached: the engine's throw does not return
+    }
+    duk_size_t len = 0;
+    char const* text = duk_get_lstring(ctx, -1, &len);
+    throwESError(ctx, DUK_ERR_ERROR, std::string_view(text, len));
+}
+
+}  // namespace duk::detail

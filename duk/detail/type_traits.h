@@ -1,0 +1,312 @@
+// Value conversion between the value stack and native types: duk::detail::type_traits<T, options>
+// gives, for a declared parameter or result type T, check_type (does the value at an index fit?),
+// get (the native argument) and push (a native result as one script value). Checks are strict:
+// the script kind must match exactly, nothing is coerced, null and undefined fit no parameter, and
+// objects match by the exact native type their record holds.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "duk/detail/object_info.h"
+
+namespace duk {
+
+// Declared result type of a bound function that returns a container C: the container is pushed as
+// a value-held object that scripts can iterate (it gets a Symbol.iterator method).
+template <typename C>
+struct as_iterable {
+    using type = C;
+};
+
+template <typename T, typename H>
+class input_range;
+
+class safe_handle;
+
+template <typename C>
+void make_iterable(duk_hthread* ctx, duk_idx_t index);
+
+namespace detail {
+
+struct type_traits_options {
+    bool iterable = false;
+};
+
+// Records found while checking the arguments of one call, kept for the fetches and for the later
+// candidates of an overload set, so that each object argument is looked up once per call.
+class record_cache {
+public:
+    static constexpr int size = 16;
+
+    explicit record_cache(duk_hthread* ctx) noexcept : ctx(ctx) {}
+
+    ObjectInfo* at(duk_idx_t index) {
+        if (index < 0 || index >= size)
+            return find_record(ctx, index);
+        std::uint32_t bit = 1u << index;
+        if (!(known & bit)) {
+            records[index] = find_record(ctx, index);
+            known |= bit;
+        }
+        return records[index];
+    }
+
+    void clear() noexcept { known = 0; }
+
+    duk_hthread* const ctx;
+
+private:
+    std::uint32_t known = 0;
+    ObjectInfo* records[size];
+};
+
+// Narrows a double to float: round to nearest, beyond the float range an infinity, NaN stays NaN.
+inline float narrow_to_float(double d) noexcept {
+    if (std::isnan(d))
+        return std::numeric_limits<float>::quiet_NaN();
+    // Halfway between FLT_MAX and 2^128 and beyond rounds to infinity (the tie goes to even, 2^128).
+    constexpr double overflow = 0x1.ffffffp127;
+    if (d >= overflow)
+        return std::numeric_limits<float>::infinity();
+    if (d <= -overflow)
+        return -std::numeric_limits<float>::infinity();
+    if (d > FLT_MAX)
+        return FLT_MAX;
+    if (d < -FLT_MAX)
+        return -FLT_MAX;
+    return static_cast<float>(d);
+}
+
+template <typename T>
+struct is_tov_ptr : std::false_type {};
+template <typename U>
+struct is_tov_ptr<tov::ptr<U>> : std::true_type {};
+
+template <typename T>
+struct is_input_range : std::false_type {};
+template <typename T, typename H>
+struct is_input_range<input_range<T, H>> : std::true_type {};
+
+template <typename T>
+struct is_as_iterable : std::false_type {};
+template <typename C>
+struct is_as_iterable<as_iterable<C>> : std::true_type {};
+
+template <typename T>
+inline constexpr bool dependent_false = false;
+
+// The conversion of one decayed type. Each provides:
+//   check(cache, index)        -> bool        the strict test
+//   fetch(cache, index)        -> holder      the native value, kept alive for the call
+//   pass(holder&)              -> argument    what the callee receives
+//   push(ctx, value[, proto])                  one script value for a result
+template <typename U, type_traits_options O, typename = void>
+struct conversion;
+
+template <type_traits_options O>
+struct conversion<bool, O> {
+    using holder = bool;
+    static bool check(record_cache& c, duk_idx_t i) { return duk_is_boolean(c.ctx, i); }
+    static bool fetch(record_cache& c, duk_idx_t i) { return duk_get_boolean(c.ctx, i) != 0; }
+    static void push(duk_hthread* ctx, bool v) { duk_push_boolean(ctx, v); }
+};
+
+template <typename U, type_traits_options O>
+struct conversion<U, O, std::enable_if_t<std::is_floating_point_v<U>>> {
+    static_assert(!std::is_same_v<U, long double>, "long double has no script conversion");
+    using holder = U;
+    static bool check(record_cache& c, duk_idx_t i) { return duk_is_number(c.ctx, i); }
+    static U fetch(record_cache& c, duk_idx_t i) {
+        if constexpr (std::is_same_v<U, float>)
+            return narrow_to_float(duk_get_number(c.ctx, i));
+        else
+            return duk_get_number(c.ctx, i);
+    }
+    static void push(duk_hthread* ctx, U v) { duk_push_number(ctx, static_cast<double>(v)); }
+};
+
+// Integers: signed ones through duk_get_int, unsigned ones through duk_get_uint (32-bit values,
+// clamped by the engine), keeping the low bits of narrower types and zero-extending wider ones.
+template <typename U, type_traits_options O>
+struct conversion<U, O, std::enable_if_t<std::is_integral_v<U> && !std::is_same_v<U, bool>>> {
+    static_assert(sizeof(U) <= 4 || std::is_unsigned_v<U>, "signed 64-bit integers have no script conversion");
+    using holder = U;
+    static bool check(record_cache& c, duk_idx_t i) { return duk_is_number(c.ctx, i); }
+    static U fetch(record_cache& c, duk_idx_t i) {
+        if constexpr (std::is_signed_v<U>)
+            return static_cast<U>(static_cast<std::make_unsigned_t<U>>(static_cast<std::uint32_t>(duk_get_int(c.ctx, i))));
+        else
+            return static_cast<U>(duk_get_uint(c.ctx, i));
+    }
+    static void push(duk_hthread* ctx, U v) {
+        if constexpr (std::is_signed_v<U>)
+            duk_push_int(ctx, static_cast<duk_int_t>(v));
+        else
+            duk_push_uint(ctx, static_cast<duk_uint_t>(static_cast<std::uint32_t>(v)));
+    }
+};
+
+template <typename U, type_traits_options O>
+struct conversion<U, O, std::enable_if_t<std::is_enum_v<U>>> {
+    using holder = U;
+    static bool check(record_cache& c, duk_idx_t i) { return duk_is_number(c.ctx, i); }
+    static U fetch(record_cache& c, duk_idx_t i) { return static_cast<U>(duk_get_int(c.ctx, i)); }
+    static void push(duk_hthread* ctx, U v) { duk_push_int(ctx, static_cast<duk_int_t>(v)); }
+};
+
+template <type_traits_options O>
+struct conversion<std::string, O> {
+    using holder = std::string;
+    static bool check(record_cache& c, duk_idx_t i) { return duk_is_string(c.ctx, i); }
+    static std::string fetch(record_cache& c, duk_idx_t i) {
+        duk_size_t len = 0;
+        char const* p = duk_get_lstring(c.ctx, i, &len);
+        return p ? std::string(p, len) : std::string();
+    }
+    static void push(duk_hthread* ctx, std::string const& v) { duk_push_lstring(ctx, v.data(), v.size()); }
+};
+
+// A view of the engine's own bytes, valid while the argument stays on the stack (the whole call).
+template <type_traits_options O>
+struct conversion<std::string_view, O> {
+    using holder = std::string_view;
+    static bool check(record_cache& c, duk_idx_t i) { return duk_is_string(c.ctx, i); }
+    static std::string_view fetch(record_cache& c, duk_idx_t i) {
+        duk_size_t len = 0;
+        char const* p = duk_get_lstring(c.ctx, i, &len);
+        return p ? std::string_view(p, len) : std::string_view();
+    }
+    static void push(duk_hthread* ctx, std::string_view v) { duk_push_lstring(ctx, v.data(), v.size()); }
+};
+
+template <type_traits_options O>
+struct conversion<char const*, O> {
+    using holder = char const*;
+    static bool check(record_cache& c, duk_idx_t i) { return duk_is_string(c.ctx, i); }
+    static char const* fetch(record_cache& c, duk_idx_t i) { return duk_get_lstring(c.ctx, i, nullptr); }
+    // A null text has no length: it reaches the script as null.
+    static void push(duk_hthread* ctx, char const* v) {
+        if (v)
+            duk_push_lstring(ctx, v, std::char_traits<char>::length(v));
+        else
+            duk_push_null(ctx);
+    }
+};
+
+// A handle parameter: an object whose record answers the key of tov::ptr<E>; the callee gets a
+// counted copy. A handle result becomes a new object with a handle-held record.
+template <typename E, type_traits_options O>
+struct conversion<tov::ptr<E>, O> {
+    using holder = tov::ptr<E>;
+    static bool check(record_cache& c, duk_idx_t i) {
+        ObjectInfo* r = c.at(i);
+        return r && r->checkType(type_key<tov::ptr<E>>());
+    }
+    static tov::ptr<E> fetch(record_cache& c, duk_idx_t i) {
+        ObjectInfo* r = c.at(i);
+        if (!r)
+            throw error(c.ctx, "accessing invalid or finalized object");
+        return fetch_from<tov::ptr<E>>(r);
+    }
+    static void push(duk_hthread* ctx, tov::ptr<E>&& v, void* prototype = nullptr) {
+        push_record<tov::ptr<E>>(ctx, prototype, std::move(v));
+        if constexpr (O.iterable)
+            make_iterable<E>(ctx, -1);
+    }
+    static void push(duk_hthread* ctx, tov::ptr<E> const& v, void* prototype = nullptr) {
+        push_record<tov::ptr<E>>(ctx, prototype, v);
+        if constexpr (O.iterable)
+            make_iterable<E>(ctx, -1);
+    }
+};
+
+// Any other class: taken by reference to the value inside the record (key of U), pushed by value
+// into a new value-held record.
+template <typename U, type_traits_options O>
+struct conversion<U, O, std::enable_if_t<std::is_class_v<U> && !is_tov_ptr<U>::value && !is_input_range<U>::value &&
+                                          !is_as_iterable<U>::value && !std::is_same_v<U, std::string> &&
+                                          !std::is_same_v<U, std::string_view>>> {
+    using holder = U*;
+    static bool check(record_cache& c, duk_idx_t i) {
+        ObjectInfo* r = c.at(i);
+        return r && r->checkType(type_key<U>());
+    }
+    static U* fetch(record_cache& c, duk_idx_t i) {
+        ObjectInfo* r = c.at(i);
+        if (!r)
+            throw error(c.ctx, "accessing invalid or finalized object");
+        return &fetch_from<U>(r);
+    }
+    static void push(duk_hthread* ctx, U&& v, void* prototype = nullptr) {
+        push_record<U>(ctx, prototype, std::move(v));
+        if constexpr (O.iterable)
+            make_iterable<U>(ctx, -1);
+    }
+    static void push(duk_hthread* ctx, U const& v, void* prototype = nullptr) {
+        push_record<U>(ctx, prototype, v);
+        if constexpr (O.iterable)
+            make_iterable<U>(ctx, -1);
+    }
+};
+
+// A result declared as as_iterable<C>: the callee returns a plain C, pushed iterable.
+template <typename C, type_traits_options O>
+struct conversion<as_iterable<C>, O> {
+    template <typename V>
+    static void push(duk_hthread* ctx, V&& v, void* prototype = nullptr) {
+        conversion<C, type_traits_options{true}>::push(ctx, std::forward<V>(v), prototype);
+    }
+};
+
+// How a fetched holder reaches a parameter of declared type P.
+template <typename P, typename Holder>
+decltype(auto) pass(Holder& h) {
+    using U = std::remove_cvref_t<P>;
+    if constexpr (std::is_pointer_v<Holder> && !std::is_same_v<U, char const*>)
+        return static_cast<P>(*h);  // a class reference into the record
+    else if constexpr (std::is_lvalue_reference_v<P>)
+        return static_cast<P>(h);
+    else
+        return std::move(h);  // by value or rvalue reference: the callee may take it over
+}
+
+template <typename T, type_traits_options O = type_traits_options{}>
+struct type_traits {
+    using decayed = std::remove_cvref_t<T>;
+    using conv = conversion<decayed, O>;
+
+    static bool check_type(duk_hthread* ctx, duk_idx_t index) {
+        record_cache cache(ctx);
+        return conv::check(cache, index);
+    }
+
+    // The argument for a parameter of type T (a copy, a view, a reference into the record or a
+    // counted handle). Meant for a value check_type accepted.
+    static decltype(auto) get(duk_hthread* ctx, duk_idx_t index) {
+        record_cache cache(ctx);
+        if constexpr (std::is_pointer_v<typename conv::holder> && !std::is_same_v<decayed, char const*>)
+            return static_cast<decayed&>(*conv::fetch(cache, index));
+        else
+            return conv::fetch(cache, index);
+    }
+
+    template <typename V>
+    static void push(duk_hthread* ctx, V&& value) {
+        conv::push(ctx, std::forward<V>(value));
+    }
+
+    template <typename V>
+    static void push(duk_hthread* ctx, V&& value, void* prototype) {
+        conv::push(ctx, std::forward<V>(value), prototype);
+    }
+};
+
+}  // namespace detail
+}  // namespace duk

@@ -1,0 +1,165 @@
+// The producing side of script iterables: duk::as_function turns a native callable into a script
+// function, and duk::make_iterable gives an object holding a native container C a Symbol.iterator
+// method whose iterators walk the container. A bound function declared to return
+// duk::as_iterable<C> pushes its C result this way.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "duk/detail/function_wrapper.h"
+#include "duk/input_range.h"
+#include "duk/safe_handle.h"
+
+namespace duk {
+
+// An uncounted reference to a value that stays on the value stack until the function that
+// received it pushes it as its result.
+struct handle {
+    duk_hthread* ctx = nullptr;
+    void* heapptr = nullptr;
+};
+
+namespace detail {
+
+// 0xFF 0xFF "dukcpp_func": where a function made from a native callable keeps its storage.
+inline constexpr char function_key[] = "\xFF\xFF" "dukcpp_func";
+inline constexpr duk_size_t function_key_length = 13;
+static_assert(sizeof(function_key) == function_key_length + 1);
+
+template <typename F>
+struct function_box {
+    F callable;
+    bool alive = true;  // false once finalized on a function whose key could not be removed
+};
+
+template <typename F>
+duk_ret_t function_trampoline(duk_context* ctx) {
+    return guarded_call(ctx, [ctx]() -> duk_ret_t {
+        duk_push_current_function(ctx);
+        duk_get_prop_lstring(ctx, -1, function_key, function_key_length);
+        auto* box = static_cast<function_box<F>*>(duk_get_pointer(ctx, -1));
+        duk_pop_2(ctx);
+        if (!box || !box->alive)
+            throw error(ctx, "called invalid or finalized function");
+        if (duk_get_top(ctx) != 0)
+            (void)duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, "duk/detail/type_traits.h", 370, "no matching function found");
+        handle result = box->callable();
+        if (result.ctx != ctx)
+            throw error(ctx, "invalid handle context");
+        duk_push_heapptr(ctx, result.heapptr);
+        return 1;
+    });
+}
+
+// Frees the callable of the function's own key, removing the key first; a function whose key
+// cannot be removed (frozen or sealed) keeps a dead box instead of a dangling pointer.
+template <typename F>
+duk_ret_t function_finalizer(duk_context* ctx) {
+    own_pointer own = find_own_pointer(ctx, 0, function_key, function_key_length);
+    auto* box = static_cast<function_box<F>*>(own.pointer);
+    if (!box || !box->alive)
+        return 0;
+    if (own.removable) {
+        duk_del_prop_lstring(ctx, 0, function_key, function_key_length);
+        box->~function_box<F>();
+        duk_free(ctx, box);
+    } else {
+        box->callable.~F();
+        box->alive = false;
+    }
+    return 0;
+}
+
+// The body of `next` of one iterator: the list it walks and the position of the next element.
+// The container is looked up again at every step, so a list finalized meanwhile is reported
+// instead of being read, and the position is tested against the container's current size.
+template <typename C>
+struct next_step {
+    safe_handle list;
+    std::size_t position = 0;
+
+    handle operator()() {
+        duk_hthread* ctx = list.ctx;
+        list.push();
+        ObjectInfo* record = find_record(ctx, -1);
+        duk_pop(ctx);
+        if (!record)
+            throw error(ctx, "accessing invalid or finalized object");
+        C& container = fetch_from<C>(record);
+        bool const at_end = position >= static_cast<std::size_t>(std::size(container));
+        duk_push_object(ctx);
+        duk_push_boolean(ctx, at_end);
+        duk_put_prop_literal(ctx, -2, "done");
+        if (!at_end) {
+            auto const& element = *std::next(std::begin(container), static_cast<std::ptrdiff_t>(position));
+            conversion<std::remove_cvref_t<decltype(element)>, type_traits_options{}>::push(ctx, element);
+            duk_put_prop_literal(ctx, -2, "value");
+            ++position;
+        }
+        return {ctx, duk_get_heapptr(ctx, -1)};
+    }
+};
+
+}  // namespace detail
+
+// Pushes a script function (any number of arguments; it accepts none) calling f, a callable
+// returning duk::handle. f lives in engine memory until the function is finalized.
+template <typename F>
+void as_function(duk_hthread* ctx, F&& f) {
+    using Fn = std::decay_t<F>;
+    using box_type = detail::function_box<Fn>;
+    void* memory = duk_alloc(ctx, sizeof(box_type));
+    if (!memory)
+        throw error(ctx, "memory allocation failed");
+    box_type* box;
+    try {
+        box = ::new (memory) box_type{std::forward<F>(f)};
+    } catch (...) {
+        duk_free(ctx, memory);
+        throw;
+    }
+    struct guard {
+        duk_hthread* ctx;
+        box_type* box;
+        ~guard() {
+            if (box) {
+                box->~box_type();
+                duk_free(ctx, box);
+            }
+        }
+    } pending{ctx, box};
+    duk_push_c_function(ctx, detail::function_trampoline<Fn>, DUK_VARARGS);
+    duk_push_c_function(ctx, detail::function_finalizer<Fn>, 2);
+    duk_set_finalizer(ctx, -2);
+    duk_push_pointer(ctx, box);
+    duk_put_prop_lstring(ctx, -2, detail::function_key, detail::function_key_length);
+    pending.box = nullptr;
+}
+
+// Puts a Symbol.iterator method on the object at `index`, which holds a C in a value-held record.
+// Each call of the method (with that object as `this`) returns a new iterator whose next()
+// returns {done, value} objects, one per element, then {done: true}. The stack ends as it was.
+template <typename C>
+void make_iterable(duk_hthread* ctx, duk_idx_t index) {
+    index = duk_normalize_index(ctx, index);
+    as_function(ctx, [ctx]() -> handle {
+        duk_push_this(ctx);
+        safe_handle list = safe_handle::from_stack(ctx, -1);
+        detail::ObjectInfo* record = detail::find_record(ctx, -1);
+        duk_pop(ctx);
+        if (!record)
+            throw error(ctx, "accessing invalid or finalized object");
+        (void)detail::fetch_from<C>(record);
+        duk_push_object(ctx);
+        as_function(ctx, detail::next_step<C>{std::move(list), 0});
+        duk_put_prop_literal(ctx, -2, "next");
+        return {ctx, duk_get_heapptr(ctx, -1)};
+    });
+    duk_put_prop_lstring(ctx, index, detail::symbol_iterator_key, detail::symbol_iterator_key_length);
+}
+
+}  // namespace duk

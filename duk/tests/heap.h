@@ -1,0 +1,116 @@
+// Test fixture: a bare Duktape heap with a fatal handler, and helpers to run script text.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "duk/duk.h"
+
+namespace duk_test {
+
+// The engine's fatal path must not return: report the text and end the process (death tests).
+inline void fatal_handler(void*, char const* message) {
+    std::fprintf(stderr, "FATAL: %s\n", message ? message : "");
+    std::fflush(stderr);
+    std::abort();
+}
+
+struct heap {
+    heap() : ctx(duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatal_handler)) {}
+    ~heap() { duk_destroy_heap(ctx); }
+    heap(heap const&) = delete;
+    heap& operator=(heap const&) = delete;
+
+    // Compiles and runs `code` as the file `file`; returns the result coerced to a string, or
+    // "error: <name>: <message>" for a thrown error. The stack is left as it was.
+    std::string eval(std::string const& code, char const* file = "test.js") {
+        duk_push_string(ctx, file);
+        std::string out;
+        if (duk_pcompile_lstring_filename(ctx, 0, code.data(), code.size()) != 0) {
+            out = std::string("compile error: ") + duk_safe_to_string(ctx, -1);
+        } else if (duk_pcall(ctx, 0) != 0) {
+            out = std::string("error: ") + duk_safe_to_string(ctx, -1);
+        } else {
+            out = duk_safe_to_string(ctx, -1);
+        }
+        duk_pop(ctx);
+        return out;
+    }
+
+    // Defines a global.
+    void put_global(char const* name) { duk_put_global_string(ctx, name); }
+
+    duk_context* ctx;
+};
+
+}  // namespace duk_test
+
+namespace duk_test {
+
+// Builds one script class on the global object: a constructor (an overload set, or a plain object
+// when none is given), a prototype with methods and accessors, and the class's prototype holder.
+template <typename T>
+class class_builder {
+public:
+    class_builder(duk_context* ctx, char const* name, duk_c_function constructor = nullptr) : ctx(ctx), name(name) {
+        if (constructor)
+            duk_push_c_function(ctx, constructor, DUK_VARARGS);
+        else
+            duk_push_object(ctx);
+        duk_push_object(ctx);
+    }
+
+    class_builder& method(char const* method_name, duk_c_function f) {
+        duk_push_c_function(ctx, f, DUK_VARARGS);
+        duk_put_prop_string(ctx, -2, method_name);
+        return *this;
+    }
+
+    class_builder& property(char const* prop, duk_c_function getter, duk_c_function setter = nullptr) {
+        duk_push_string(ctx, prop);
+        duk_push_c_function(ctx, getter, DUK_VARARGS);
+        duk_uint_t flags = DUK_DEFPROP_HAVE_GETTER;
+        if (setter) {
+            duk_push_c_function(ctx, setter, DUK_VARARGS);
+            flags |= DUK_DEFPROP_HAVE_SETTER;
+        }
+        duk_def_prop(ctx, setter ? -4 : -3, flags);
+        return *this;
+    }
+
+    ~class_builder() {
+        duk::class_traits_prototype<T>::heap_ptr = duk_get_heapptr(ctx, -1);
+        duk_put_prop_string(ctx, -2, "prototype");
+        duk_put_global_string(ctx, name);
+    }
+
+private:
+    duk_context* ctx;
+    char const* name;
+};
+
+// The number of strong-handle entries in the global stash.
+inline int stash_entries(duk_context* ctx) {
+    duk_push_global_stash(ctx);
+    duk_enum(ctx, -1, DUK_ENUM_INCLUDE_HIDDEN | DUK_ENUM_INCLUDE_SYMBOLS | DUK_ENUM_OWN_PROPERTIES_ONLY);
+    int n = 0;
+    while (duk_next(ctx, -1, 0)) {
+        duk_size_t len = 0;
+        duk_get_lstring(ctx, -1, &len);
+        if (len == sizeof(void*))
+            ++n;
+        duk_pop(ctx);
+    }
+    duk_pop_2(ctx);
+    return n;
+}
+
+}  // namespace duk_test
+
+// Shorthands for the wrappers of the tests.
+#define DUK_FN(f, Sig) duk::function_descriptor<f, Sig>
+#define DUK_SET(...) duk::detail::overloadedFunctionWrapper<__VA_ARGS__>
+#define DUK_ACCESSOR(f, Sig) duk::detail::FunctionSignatureWrapper<duk::function_descriptor<f, Sig>, true>::run

@@ -1,0 +1,206 @@
+// Native records: attaching, type keys, handle-held and value-held records, clone, early and
+// garbage-collected finalization, and prototype holders.
+#include "heap.h"
+#include "toys.h"
+
+namespace {
+
+using duk::detail::ObjectInfo;
+using toy::vec3;
+
+template <typename T, typename... A>
+tov::ptr<T> make(A... a) {
+    return tov::make_ptr<T>(a...);
+}
+
+double vec_x(vec3& v) { return v.x; }
+double handle_x(tov::ptr<vec3> v) { return v.block() ? v->x : -1; }
+bool is_empty(tov::ptr<vec3> v) { return v.block() == nullptr; }
+
+struct records : ::testing::Test {
+    duk_test::heap h;
+    void SetUp() override {
+        toy::live::count = 0;
+        duk::class_traits_prototype<vec3>::heap_ptr = nullptr;
+        { duk_test::class_builder<vec3> c(h.ctx, "Vec3", DUK_SET(DUK_FN((&make<vec3, double, double, double>), tov::ptr<vec3> (*)(double, double, double)), DUK_FN(&make<vec3>, tov::ptr<vec3> (*)()))); }
+        duk_push_c_function(h.ctx, DUK_SET(DUK_FN(&vec_x, double (*)(vec3&))), DUK_VARARGS);
+        h.put_global("refX");
+        duk_push_c_function(h.ctx, DUK_SET(DUK_FN(&handle_x, double (*)(tov::ptr<vec3>))), DUK_VARARGS);
+        h.put_global("handleX");
+        duk_push_c_function(h.ctx, DUK_SET(DUK_FN(&is_empty, bool (*)(tov::ptr<vec3>))), DUK_VARARGS);
+        h.put_global("isEmpty");
+        duk_push_c_function(h.ctx, [](duk_context* ctx) -> duk_ret_t { duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0)); return 1; }, 1);
+        h.put_global("finalize");
+        duk_push_c_function(h.ctx, [](duk_context* ctx) -> duk_ret_t {
+            return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
+                ObjectInfo* r = duk::detail::find_record(ctx, 0);
+                if (!r) return 0;
+                r->clone();
+                return 1;
+            });
+        }, 1);
+        h.put_global("clone");
+    }
+    void gc() {
+        duk_gc(h.ctx, 0);
+        duk_gc(h.ctx, 0);
+    }
+};
+
+TEST_F(records, record_key_is_hidden_and_exact) {
+    EXPECT_EQ(h.eval("var v = new Vec3(1, 2, 3); Object.getOwnPropertyNames(v).length + ',' + Object.keys(v).length + ',' + JSON.stringify(v)"), "0,0,{}");
+    duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(4.0, 5.0, 6.0));
+    EXPECT_TRUE(duk_get_prop_lstring(h.ctx, -1, "\xFF\xFF" "dukcpp_objInfo", 16));
+    EXPECT_TRUE(duk_is_pointer(h.ctx, -1));
+    duk_pop_2(h.ctx);
+}
+
+TEST_F(records, pushing_one_handle_twice_gives_two_objects_sharing_it) {
+    tov::ptr<vec3> v = make<vec3>(1.0, 0.0, 0.0);
+    duk::detail::type_traits<tov::ptr<vec3>&>::push(h.ctx, v);  // lvalue: a counted copy
+    h.put_global("a");
+    duk::detail::type_traits<tov::ptr<vec3>&>::push(h.ctx, v);
+    h.put_global("b");
+    EXPECT_EQ(v.block()->count, 3u);
+    v->x = 9;
+    EXPECT_EQ(h.eval("(a !== b) + ',' + refX(a) + ',' + refX(b) + ',' + (Object.getPrototypeOf(a) === Vec3.prototype)"), "true,9,9,true");
+    tov::ptr<vec3> moved = make<vec3>();
+    duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, std::move(moved));  // rvalue: taken over
+    EXPECT_EQ(moved.block(), nullptr);
+    duk_pop(h.ctx);
+}
+
+TEST_F(records, value_held_record_answers_only_the_class_key) {
+    duk::detail::type_traits<vec3>::push(h.ctx, vec3(2, 0, 0));
+    h.put_global("val");
+    EXPECT_EQ(h.eval("refX(val)"), "2");
+    EXPECT_EQ(h.eval("try { handleX(val) } catch (e) { e.message }"), "No matching function overload found.");
+    EXPECT_EQ(h.eval("Object.getPrototypeOf(val) === Vec3.prototype"), "true");
+}
+
+TEST_F(records, empty_handle_passes_checks_but_fetching_the_object_throws) {
+    duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, tov::ptr<vec3>());
+    h.put_global("empty");
+    EXPECT_EQ(h.eval("isEmpty(empty)"), "true");
+    // The check of a class reference passes; the fetch throws tov::invalid_ptr (empty message).
+    EXPECT_EQ(h.eval("try { refX(empty); 'no error' } catch (e) { e.name + ':' + e.message + ':' + (e.lineNumber > 0) }"), "Error::true");
+    EXPECT_EQ(h.eval("try { clone(empty); 'no error' } catch (e) { e.name + ':' + e.message }"), "Error:");
+}
+
+TEST_F(records, get_asks_the_record_and_refuses_other_types) {
+    duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(3.0, 0.0, 0.0));
+    ObjectInfo* r = duk::detail::find_record(h.ctx, -1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->get<vec3>().x, 3);
+    tov::ptr<vec3> copy = r->get<tov::ptr<vec3>>();
+    EXPECT_EQ(copy.block()->count, 2u);
+    EXPECT_TRUE(r->checkType(duk::detail::type_key<vec3>()));
+    EXPECT_FALSE(r->checkType(duk::detail::type_key<toy::vec2>()));
+    EXPECT_THROW(r->get<toy::vec2>(), duk::error);
+    try {
+        r->get<toy::vec2>();
+    } catch (duk::error const& e) {
+        EXPECT_STREQ(e.what(), "invalid type requested");
+    }
+    EXPECT_EQ(duk::detail::type_key<tov::ptr<vec3>>(), typeid(tov::ptr<vec3>).hash_code());
+    duk_pop(h.ctx);
+}
+
+TEST_F(records, clone_copies_or_refuses) {
+    duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(1.0, 2.0, 3.0));
+    h.put_global("v");
+    EXPECT_EQ(h.eval("var c = clone(v); (c !== v) + ',' + refX(c) + ',' + (Object.getPrototypeOf(c) === Vec3.prototype)"), "true,1,true");
+    duk::detail::type_traits<tov::ptr<toy::resource>>::push(h.ctx, make<toy::resource>());
+    h.put_global("res");
+    duk::detail::type_traits<tov::ptr<toy::glyphs>>::push(h.ctx, make<toy::glyphs>());
+    h.put_global("gl");
+    int before = duk_get_top(h.ctx);
+    EXPECT_EQ(h.eval("try { clone(res) } catch (e) { e.message }"), "type not cloneable");
+    EXPECT_EQ(h.eval("try { clone(gl) } catch (e) { e.message }"), "type not cloneable");
+    EXPECT_EQ(duk_get_top(h.ctx), before);
+    duk::detail::type_traits<vec3>::push(h.ctx, vec3(5, 0, 0));
+    h.put_global("val");
+    EXPECT_EQ(h.eval("var cv = clone(val); refX(cv) + ',' + handleX.length + ',' + (function(){ try { handleX(cv) } catch (e) { return e.message } })()"),
+              "5,0,No matching function overload found.");
+}
+
+TEST_F(records, finalize_destroys_once_and_later_checks_fail) {
+    duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(1.0, 0.0, 0.0));
+    h.put_global("v");
+    EXPECT_EQ(toy::live::count, 1);
+    EXPECT_EQ(h.eval("finalize(v) + ',' + finalize(v)"), "true,false");
+    EXPECT_EQ(toy::live::count, 0);
+    EXPECT_EQ(h.eval("try { refX(v) } catch (e) { e.message }"), "No matching function overload found.");
+    EXPECT_EQ(h.eval("v = undefined; 1"), "1");
+    gc();  // the record finalizer finds no key and destroys nothing twice
+    EXPECT_EQ(toy::live::count, 0);
+}
+
+TEST_F(records, garbage_collection_releases_the_reference) {
+    tov::ptr<vec3> v = make<vec3>();
+    duk::detail::type_traits<tov::ptr<vec3>&>::push(h.ctx, v);
+    duk_pop(h.ctx);
+    gc();
+    EXPECT_EQ(v.block()->count, 1u);
+}
+
+TEST_F(records, finalizers_leave_inherited_records_alone) {
+    duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(4.0, 0.0, 0.0));
+    h.put_global("base");
+    // An object inheriting a record is accepted where the class is expected...
+    EXPECT_EQ(h.eval("var d = Object.create(base); refX(d)"), "4");
+    // ...but finalizing it, or collecting an object whose own key was removed, leaves the record.
+    EXPECT_EQ(h.eval("finalize(d)"), "false");
+    EXPECT_EQ(h.eval("var w = new Vec3(1, 1, 1); finalize(w); Object.setPrototypeOf(w, base); w = undefined; d = undefined; 1"), "1");
+    gc();
+    EXPECT_EQ(h.eval("refX(base)"), "4");
+    EXPECT_EQ(toy::live::count, 1);
+}
+
+TEST_F(records, frozen_objects_never_keep_a_dangling_record) {
+    EXPECT_EQ(h.eval("var f = Object.freeze(new Vec3(1, 2, 3)); finalize(f) + ',' + refX(f)"), "false,1");
+    // A frozen object collected and rescued by another object's finalizer: its record is emptied
+    // in place, so the rescued object is refused instead of reading freed memory.
+    EXPECT_EQ(h.eval("var rescued; (function() { var holder = {}; holder.f = Object.freeze(new Vec3(1, 2, 3));"
+                     " Duktape.fin(holder, function(o) { rescued = o.f; }); f = undefined; })(); 1"), "1");
+    gc();
+    EXPECT_EQ(h.eval("typeof rescued"), "object");
+    EXPECT_EQ(h.eval("try { refX(rescued) } catch (e) { e.message }"), "No matching function overload found.");
+}
+
+TEST_F(records, constructor_call_attaches_to_this_and_prototype_comes_from_the_holder) {
+    EXPECT_EQ(h.eval("var n = new Vec3(1, 2, 3), p = Vec3(1, 2, 3); (n instanceof Vec3) + ',' + (p instanceof Vec3) + ',' + refX(n) + ',' + refX(p)"),
+              "true,true,1,1");
+    // Pushed while the holder is null: the standard prototype, for good.
+    duk::class_traits_prototype<toy::vec2>::heap_ptr = nullptr;
+    duk::detail::type_traits<tov::ptr<toy::vec2>>::push(h.ctx, make<toy::vec2>());
+    h.put_global("early");
+    { duk_test::class_builder<toy::vec2> c(h.ctx, "Vec2"); }
+    EXPECT_EQ(h.eval("Object.getPrototypeOf(early) === Object.prototype"), "true");
+    duk::detail::type_traits<tov::ptr<toy::vec2>>::push(h.ctx, make<toy::vec2>());
+    EXPECT_EQ(duk_get_heapptr(h.ctx, -1) != nullptr, true);
+    duk_get_prototype(h.ctx, -1);
+    EXPECT_EQ(duk_get_heapptr(h.ctx, -1), duk::class_traits_prototype<toy::vec2>::heap_ptr);
+    duk_pop_2(h.ctx);
+    // An explicit prototype wins.
+    duk_push_object(h.ctx);
+    void* proto = duk_get_heapptr(h.ctx, -1);
+    duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(), proto);
+    duk_get_prototype(h.ctx, -1);
+    EXPECT_EQ(duk_get_heapptr(h.ctx, -1), proto);
+    duk_pop_3(h.ctx);
+}
+
+TEST_F(records, heap_destruction_finalizes_every_record) {
+    {
+        duk_test::heap other;
+        for (int i = 0; i < 3; ++i) {
+            duk::detail::type_traits<tov::ptr<vec3>>::push(other.ctx, make<vec3>());
+            duk::detail::type_traits<vec3>::push(other.ctx, vec3());
+        }
+        EXPECT_EQ(toy::live::count, 6);
+    }
+    EXPECT_EQ(toy::live::count, 0);
+}
+
+}  // namespace
