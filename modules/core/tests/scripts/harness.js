@@ -1,0 +1,114 @@
+// Script test harness of module "tovra-core". A suite is a project directory (setup.json and
+// main.js) that requires this file, runs its cases and ends with t.finish(), which prints
+// "N passed, M failed" as the last line of standard output and makes the host exit with status 0
+// only when nothing failed.
+//
+//   var t = require("../harness.js");
+//   t.test("Buffer starts empty", function () { t.eq(new core.Buffer().size(), 0); });
+//   t.table("pushUInt16 bytes", [[0x1234, "34 12"], [-1, "00 00"]], function (value, hex) { ... });
+//   t.finish();
+//
+// A check is one case: t.eq compares with Object.is semantics (NaN equals NaN, -0 differs from 0)
+// and element by element for arrays; t.throws runs a function that must throw and compares the
+// error's message (a string for equality, a RegExp for a match).
+var core = require("tovra-core");
+
+var passed = 0;
+var failed = 0;
+var current = "";
+
+function show(value) {
+    if (typeof value === "string")
+        return JSON.stringify(value);
+    if (Array.isArray(value))
+        return "[" + value.map(show).join(", ") + "]";
+    if (value === 0 && 1 / value < 0)
+        return "-0";
+    return String(value);
+}
+
+function same(a, b) {
+    if (Array.isArray(a) && Array.isArray(b)) {
+        if (a.length !== b.length)
+            return false;
+        for (var i = 0; i < a.length; i++)
+            if (!same(a[i], b[i]))
+                return false;
+        return true;
+    }
+    if (typeof a === "number" && typeof b === "number") {
+        if (a !== a)
+            return b !== b;
+        return a === b && (a !== 0 || 1 / a === 1 / b);
+    }
+    return a === b;
+}
+
+function report(ok, label, detail) {
+    if (ok) {
+        passed++;
+        return;
+    }
+    failed++;
+    core.print("FAIL " + current + (label ? " (" + label + ")" : "") + ": " + detail);
+}
+
+exports.core = core;
+
+exports.eq = function (actual, expected, label) {
+    report(same(actual, expected), label, "got " + show(actual) + ", expected " + show(expected));
+};
+
+exports.ok = function (condition, label) {
+    report(!!condition, label, "condition is false");
+};
+
+// Runs fn, which must throw; returns the error (or undefined when fn returned).
+exports.throws = function (fn, message, label) {
+    try {
+        fn();
+    } catch (e) {
+        var text = e && e.message !== undefined ? String(e.message) : String(e);
+        var ok = message === undefined ||
+            (message instanceof RegExp ? message.test(text) : text === message);
+        report(ok, label, "threw " + show(text) + ", expected " + show(String(message)));
+        return e;
+    }
+    report(false, label, "did not throw, expected " + show(String(message)));
+    return undefined;
+};
+
+// A named group of checks; an exception escaping it counts as one failure.
+exports.test = function (name, fn) {
+    current = name;
+    try {
+        fn();
+    } catch (e) {
+        report(false, "", "uncaught " + (e && e.stack ? e.stack : String(e)));
+    }
+    current = "";
+};
+
+// One group per row: fn is called with the row's elements as arguments.
+exports.table = function (name, rows, fn) {
+    rows.forEach(function (row, i) {
+        exports.test(name + " [" + i + "]", function () { fn.apply(null, row); });
+    });
+};
+
+// The bytes of a Buffer as lower-case hex pairs separated by spaces. Duktape.enc reads the
+// string's bytes as they are, so bytes that are no valid UTF-8 survive.
+exports.hex = function (buffer) {
+    return Duktape.enc("hex", buffer.toString()).replace(/(..)(?!$)/g, "$1 ");
+};
+
+exports.finish = function () {
+    core.print(passed + " passed, " + failed + " failed");
+    var global = new Function("return this")();
+    var failures = failed;
+    global.loop = function () {
+        if (failures > 0)
+            throw new Error(failures + " script checks failed.");
+        return false;
+    };
+};

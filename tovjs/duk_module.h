@@ -1,0 +1,196 @@
+// The registration policy: the walk of a module run with tovjs::DukModule builds the script
+// objects of its vocabulary on the exports object of a script heap.
+//
+// The walk speaks to a policy through these operations (a documentation policy offers the same
+// ones with its own arguments in place of `ctx, index`):
+//   Class<T, Constructor<A...>...> cls(name, ctx, index)   starts a class: constructor and prototype
+//   cls.method<&f, &g, ...>(name)                           a method: an overload set over f, g, ...
+//   cls.property<&getter, &setter>(name)                    a read/write accessor property
+//   cls.readOnlyProperty<&getter>(name)                     a getter-only accessor property
+//   cls.enumProperty(name, "NAME", value, ...)              an enumeration table on the constructor
+//   (end of cls's scope)                                    finishes the class
+//   registerFunction<&f, &g, ...>(name, ctx, index)         a module function: an overload set
+//   registerObject(name, value, ctx, index)                 a module object holding the value
+// A bound method is a member function of T or a function whose first parameter is a reference to
+// T; either way the script's `this` is that object. Getters and setters follow the same rule.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include <duktape.h>
+
+#include "core/ptr.h"
+#include "duk/class_traits.h"
+#include "duk/detail/function_wrapper.h"
+#include "duk/detail/type_traits.h"
+#include "duk/enum.h"
+#include "tovjs/constructor.h"
+#include "tovjs/ptr_wrapper.h"
+
+namespace duk::detail {
+
+// An optional result reaches scripts as its value, or undefined when it holds none (the entries of
+// Directory.next).
+template <typename T, type_traits_options O>
+struct optional_conversion {
+    static void push(duk_hthread* ctx, std::optional<T>&& v) {
+        if (v)
+            conversion<T, O>::push(ctx, std::move(*v));
+        else
+            duk_push_undefined(ctx);
+    }
+};
+template <>
+struct conversion<std::optional<std::string>, type_traits_options{}, void>
+    : optional_conversion<std::string, type_traits_options{}> {};
+
+}  // namespace duk::detail
+
+namespace tovjs {
+namespace detail {
+
+template <typename Tuple>
+struct tuple_rest;
+template <typename First, typename... Rest>
+struct tuple_rest<std::tuple<First, Rest...>> {
+    using first = First;
+    using rest = std::tuple<Rest...>;
+};
+
+template <typename Result, typename Self, typename Rest>
+struct method_signature;
+template <typename Result, typename Self, typename... A>
+struct method_signature<Result, Self, std::tuple<A...>> {
+    using C = std::remove_cvref_t<Self>;
+    using type = std::conditional_t<std::is_const_v<std::remove_reference_t<Self>>, Result (C::*)(A...) const,
+                                    Result (C::*)(A...)>;
+};
+
+template <typename Result, typename Params>
+struct function_signature;
+template <typename Result, typename... A>
+struct function_signature<Result, std::tuple<A...>> {
+    using type = Result (*)(A...);
+};
+
+// One candidate of a method: the adapter of f, seen by scripts as a member of its first parameter.
+template <auto f>
+struct method_candidate {
+    using wrapper = PtrWrapper<f>;
+    using params = tuple_rest<typename wrapper::Params>;
+    using type = duk::function_descriptor<&wrapper::Adapter::run,
+                                          typename method_signature<typename wrapper::Result, typename params::first,
+                                                                    typename params::rest>::type>;
+};
+
+// One candidate of a module function: the adapter of f with f's own parameters.
+template <auto f>
+struct function_candidate {
+    using wrapper = PtrWrapper<f>;
+    using type = duk::function_descriptor<&wrapper::Adapter::run,
+                                          typename function_signature<typename wrapper::Result,
+                                                                      typename wrapper::Params>::type>;
+};
+
+// One accessor: the getter or setter itself, whose first parameter receives `this`.
+template <auto f>
+using accessor_descriptor = duk::function_descriptor<f, decltype(f)>;
+
+template <typename T, typename Ctor>
+struct constructor_candidate;
+template <typename T, typename... A>
+struct constructor_candidate<T, Constructor<A...>> {
+    using type = duk::function_descriptor<&constructorFunc<T, A...>, tov::ptr<T> (*)(A...)>;
+};
+
+}  // namespace detail
+
+struct DukModule {
+    template <typename T, typename... Constructors>
+    class Class {
+    public:
+        // Pushes the constructor function (a plain object when the class has no constructor) and the
+        // prototype above the exports object at `index`.
+        Class(std::string_view name, duk_hthread*& ctx, int index) : ctx(ctx), index(index), name(name) {
+            if constexpr (sizeof...(Constructors) > 0)
+                duk_push_c_function(
+                    ctx,
+                    duk::detail::overloadedFunctionWrapper<typename detail::constructor_candidate<T, Constructors>::type...>,
+                    DUK_VARARGS);
+            else
+                duk_push_object(ctx);
+            duk_push_object(ctx);
+        }
+
+        Class(Class const&) = delete;
+        Class& operator=(Class const&) = delete;
+
+        // Finishes the class, also when a member step threw: the prototype goes into the class's
+        // holder and onto the constructor, the constructor into the exports object.
+        ~Class() {
+            duk::class_traits_prototype<T>::heap_ptr = duk_get_heapptr(ctx, -1);
+            duk_put_prop_string(ctx, -2, "prototype");
+            duk_put_prop_lstring(ctx, index - 1, name.data(), name.size());
+        }
+
+        template <auto... F>
+        Class& method(std::string_view methodName) {
+            duk_push_c_function(
+                ctx, duk::detail::overloadedFunctionWrapper<typename detail::method_candidate<F>::type...>,
+                DUK_VARARGS);
+            duk_put_prop_lstring(ctx, -2, methodName.data(), methodName.size());
+            return *this;
+        }
+
+        template <auto Get, auto Set>
+        Class& property(std::string_view propertyName) {
+            duk_push_lstring(ctx, propertyName.data(), propertyName.size());
+            duk_push_c_function(ctx, duk::detail::FunctionSignatureWrapper<detail::accessor_descriptor<Get>, true>::run,
+                                DUK_VARARGS);
+            duk_push_c_function(ctx, duk::detail::FunctionSignatureWrapper<detail::accessor_descriptor<Set>, true>::run,
+                                DUK_VARARGS);
+            duk_def_prop(ctx, -4, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER);
+            return *this;
+        }
+
+        template <auto Get>
+        Class& readOnlyProperty(std::string_view propertyName) {
+            duk_push_lstring(ctx, propertyName.data(), propertyName.size());
+            duk_push_c_function(ctx, duk::detail::FunctionSignatureWrapper<detail::accessor_descriptor<Get>, true>::run,
+                                DUK_VARARGS);
+            duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_GETTER);
+            return *this;
+        }
+
+        // Members as NAME, value pairs in declaration order.
+        template <typename... Items>
+        Class& enumProperty(std::string_view enumName, Items&&... items) {
+            duk::def_prop_enum(ctx, -2, enumName, std::forward<Items>(items)...);
+            return *this;
+        }
+
+        duk_hthread* ctx;
+        int index;
+        std::string_view name;
+    };
+
+    template <auto... F>
+    static void registerFunction(std::string_view name, duk_hthread*& ctx, int index) {
+        duk_push_c_function(ctx, duk::detail::overloadedFunctionWrapper<typename detail::function_candidate<F>::type...>,
+                            DUK_VARARGS);
+        duk_put_prop_lstring(ctx, index - 1, name.data(), name.size());
+    }
+
+    // A module object that owns its value (held by value, with the value's class prototype).
+    template <typename V>
+    static void registerObject(std::string_view name, V&& value, duk_hthread*& ctx, int index) {
+        duk::detail::type_traits<std::remove_cvref_t<V>>::push(ctx, std::forward<V>(value), nullptr);
+        duk_put_prop_lstring(ctx, index - 1, name.data(), name.size());
+    }
+};
+
+}  // namespace tovjs
