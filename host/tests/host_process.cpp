@@ -1,0 +1,216 @@
+// Test support: processes through fork/exec with poll over the output pipes.
+#include "host_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace host_test {
+
+namespace {
+
+std::vector<std::string> environmentWith(std::map<std::string, std::optional<std::string>> const& changes) {
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string const text = *entry;
+        auto const equals = text.find('=');
+        if (equals != std::string::npos)
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (auto const& [name, value] : changes) {
+        if (value)
+            variables[name] = *value;
+        else
+            variables.erase(name);
+    }
+    std::vector<std::string> result;
+    for (auto const& [name, value] : variables)
+        result.push_back(name + "=" + value);
+    return result;
+}
+
+}  // namespace
+
+HostProcess::HostProcess(std::filesystem::path const& executable, RunOptions const& options) {
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+
+    std::vector<std::string> args{executable.string()};
+    args.insert(args.end(), options.args.begin(), options.args.end());
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environmentWith(options.env);
+    std::vector<char*> envp;
+    for (auto& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string const cwd = options.cwd.empty() ? std::string() : options.cwd.string();
+
+    pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int const devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+            _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    outFd = out[0];
+    errFd = err[0];
+}
+
+HostProcess::~HostProcess() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (outFd >= 0)
+        close(outFd);
+    if (errFd >= 0)
+        close(errFd);
+}
+
+bool HostProcess::pump(std::chrono::milliseconds timeout) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    if (outFd < 0 && errFd < 0)
+        return false;
+    if (poll(fds, 2, static_cast<int>(timeout.count())) <= 0)
+        return true;
+    int* fdOf[2] = {&outFd, &errFd};
+    std::string* textOf[2] = {&result.out, &result.err};
+    for (int i = 0; i < 2; ++i) {
+        if (*fdOf[i] < 0 || fds[i].revents == 0)
+            continue;
+        char buffer[4096];
+        ssize_t const count = ::read(*fdOf[i], buffer, sizeof buffer);
+        if (count > 0) {
+            textOf[i]->append(buffer, static_cast<std::size_t>(count));
+        } else {
+            close(*fdOf[i]);
+            *fdOf[i] = -1;
+        }
+    }
+    return true;
+}
+
+bool HostProcess::waitForOutput(std::string const& text, std::chrono::milliseconds timeout) {
+    auto const end = std::chrono::steady_clock::now() + timeout;
+    while (result.out.find(text) == std::string::npos) {
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !pump(std::min(left, std::chrono::milliseconds(100))) )
+            return result.out.find(text) != std::string::npos;
+    }
+    return true;
+}
+
+RunResult HostProcess::finish(std::chrono::milliseconds timeout) {
+    auto const end = std::chrono::steady_clock::now() + timeout;
+    while (outFd >= 0 || errFd >= 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            result.err += "\n[test: killed after timeout]";
+            break;
+        }
+        pump(std::chrono::milliseconds(100));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+RunResult run(std::filesystem::path const& executable, RunOptions const& options) {
+    return HostProcess(executable, options).finish();
+}
+
+TempDir::TempDir() {
+    std::random_device random;
+    auto const base = std::filesystem::temp_directory_path();
+    for (;;) {
+        root = base / ("tovrajs-host-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(root))
+            break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(root, ignored);
+}
+
+void writeFile(std::filesystem::path const& path, std::string const& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readFile(std::filesystem::path const& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::filesystem::path builtHost(bool debug) {
+    return std::filesystem::path(TOVRA_BINARY_DIR) / (debug ? "tovrajs-dbg" : "tovrajs");
+}
+
+std::filesystem::path isolatedHost(std::filesystem::path const& directory, bool debug) {
+    std::filesystem::create_directories(directory);
+    auto const built = builtHost(debug);
+    auto const copy = directory / built.filename();
+    std::filesystem::copy_file(built, copy, std::filesystem::copy_options::overwrite_existing);
+    for (char const* library : {"libtovra-core-sp-shared.so", "tovrajs-duktape.so", "tovrajs-duktape-dbg.so"})
+        std::filesystem::create_symlink(std::filesystem::path(TOVRA_BINARY_DIR) / library, directory / library);
+    return copy;
+}
+
+std::string moduleFileName(std::string const& base, bool debug) {
+    return "tovrajs-" + base + (debug ? "-dbg" : "") + ".so";
+}
+
+void installModule(std::string const& name, bool debug, std::filesystem::path const& directory,
+                   std::string const& fileName) {
+    std::filesystem::create_directories(directory);
+    auto const built = std::filesystem::path(HOST_TEST_PLUGIN_DIR) / ("host-test-" + name + (debug ? "-dbg" : "") + ".so");
+    std::filesystem::copy_file(built, directory / fileName, std::filesystem::copy_options::overwrite_existing);
+}
+
+void writeProject(std::filesystem::path const& directory, std::string const& mainScript) {
+    writeFile(directory / "setup.json", R"({"main": "main.js"})");
+    writeFile(directory / "main.js", mainScript);
+}
+
+std::vector<std::string> lines(std::string const& text) {
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        result.push_back(line);
+    return result;
+}
+
+}  // namespace host_test

@@ -1,0 +1,92 @@
+// Test support: runs a host binary as a user would (arguments, working directory, environment)
+// with its standard output and error captured, and prepares the directories a run needs.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host_test {
+
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal number
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::vector<std::string> args;
+    std::filesystem::path cwd;
+    // Variables to set; a nullopt value removes the variable.
+    std::map<std::string, std::optional<std::string>> env;
+};
+
+// A running host with its output pipes.
+class HostProcess {
+public:
+    HostProcess(std::filesystem::path const& executable, RunOptions const& options);
+    HostProcess(HostProcess const&) = delete;
+    HostProcess& operator=(HostProcess const&) = delete;
+    ~HostProcess();
+
+    // Reads output until standard output contains `text`; false when the process ends or the
+    // time runs out first.
+    bool waitForOutput(std::string const& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Reads the rest of the output and waits for the exit; kills the process when the time runs out.
+    RunResult finish(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+private:
+    // One poll round over both pipes; false when both are closed.
+    bool pump(std::chrono::milliseconds timeout);
+
+    int pid = -1;
+    int outFd = -1;
+    int errFd = -1;
+    RunResult result;
+};
+
+// Runs to the end.
+RunResult run(std::filesystem::path const& executable, RunOptions const& options);
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    TempDir(TempDir const&) = delete;
+    TempDir& operator=(TempDir const&) = delete;
+    ~TempDir();
+    std::filesystem::path const& path() const { return root; }
+    std::filesystem::path operator/(std::string const& name) const { return root / name; }
+
+private:
+    std::filesystem::path root;
+};
+
+void writeFile(std::filesystem::path const& path, std::string const& text);
+std::string readFile(std::filesystem::path const& path);
+
+// The host binaries as built: TOVRA_BINARY_DIR/tovrajs and tovrajs-dbg.
+std::filesystem::path builtHost(bool debug);
+
+// A copy of a host binary in `directory`, with links to the libraries it needs, so that its own
+// directory (the first one searched for modules) holds only what the test puts there.
+std::filesystem::path isolatedHost(std::filesystem::path const& directory, bool debug);
+
+// Copies the test module `name` ("alpha", "beta", "null", "noexport", "throws") of the flavour
+// into `directory` under the file name `fileName`.
+void installModule(std::string const& name, bool debug, std::filesystem::path const& directory,
+                   std::string const& fileName);
+
+// "tovrajs-<base>.so" or "tovrajs-<base>-dbg.so".
+std::string moduleFileName(std::string const& base, bool debug);
+
+// A project directory with "setup.json" naming "main.js" and the given main script.
+void writeProject(std::filesystem::path const& directory, std::string const& mainScript);
+
+// The lines of a text.
+std::vector<std::string> lines(std::string const& text);
+
+}  // namespace host_test
