@@ -44,6 +44,8 @@ DebuggerContext::DebuggerContext(duk_context* ctx, std::uint16_t port) : ctx(ctx
     std::fflush(stdout);
 
     acceptor.accept(socket);
+    // One client only: no second connection is accepted, also after this one has gone.
+    acceptor.close();
     duk_debugger_attach(ctx, readAdapter, writeAdapter, nullptr, nullptr, nullptr, nullptr,
                         detachedAdapter, this);
 }

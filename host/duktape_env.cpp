@@ -34,11 +34,12 @@ struct ErrorPart {
     bool isLineNumber = false;
 };
 
+// The value is on top of the stack (a safe call runs in the caller's value stack frame).
 duk_ret_t readErrorPart(duk_context* ctx, void* userData) {
     auto& part = *static_cast<ErrorPart*>(userData);
-    if (duk_is_null_or_undefined(ctx, 0))
+    if (duk_is_null_or_undefined(ctx, -1))
         return 0;
-    duk_get_prop_string(ctx, 0, part.key);
+    duk_get_prop_string(ctx, -1, part.key);
     if (duk_is_undefined(ctx, -1))
         return 0;
     if (part.isLineNumber) {

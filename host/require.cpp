@@ -64,16 +64,19 @@ void runModuleSource(duk_context* ctx, duk_idx_t moduleIndex, duk_idx_t sourceIn
     duk_pop(ctx);
 }
 
-// Safe-call body. Stack: [load, resolved id, module].
+// Safe-call body; the three values on top are [load, resolved id, module]. (A safe call runs in
+// the caller's value stack frame, so they are addressed from the top.)
 duk_ret_t loadModuleBody(duk_context* ctx, void*) {
-    duk_dup(ctx, 0);
-    duk_dup(ctx, 1);
-    duk_get_prop_string(ctx, 2, "exports");
-    duk_dup(ctx, 2);
+    duk_idx_t const load = duk_get_top(ctx) - 3, id = load + 1, module = load + 2;
+    duk_dup(ctx, load);
+    duk_dup(ctx, id);
+    duk_get_prop_string(ctx, module, "exports");
+    duk_dup(ctx, module);
     duk_call(ctx, 3);
-    if (duk_is_string(ctx, 3))
-        runModuleSource(ctx, 2, 3);
-    else if (!duk_is_undefined(ctx, 3))
+    duk_idx_t const source = duk_get_top(ctx) - 1;
+    if (duk_is_string(ctx, source))
+        runModuleSource(ctx, module, source);
+    else if (!duk_is_undefined(ctx, source))
         return duk_error(ctx, DUK_ERR_TYPE_ERROR, "invalid module load callback return value");
     return 0;
 }
