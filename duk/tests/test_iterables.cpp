@@ -1,0 +1,146 @@
+// Script sequences read by native code (arrays and iterables) and native containers handed to
+// scripts as iterables.
+#include <vector>
+
+#include "heap.h"
+#include "toys.h"
+
+namespace {
+
+using toy::vec3;
+using range = duk::input_range<tov::ptr<vec3>, duk::safe_handle>;
+
+template <typename T, typename... A>
+tov::ptr<T> make(A... a) {
+    return tov::make_ptr<T>(a...);
+}
+
+// Takes the end first, then the begin, and copies the sequence as the engine's range draw does.
+double sum_x(range r) {
+    auto last = r.end();
+    auto first = r.begin();
+    std::vector<tov::ptr<vec3>> items(first, last);
+    double sum = 0;
+    for (auto const& v : items)
+        sum += v->x;
+    return sum;
+}
+
+std::string first_then_range(vec3 const&) { return "single"; }
+std::string range_candidate(range) { return "range"; }
+
+std::vector<std::string> names() { return {"alpha", std::string("be\0ta", 5), "gamma"}; }
+std::vector<std::string> no_names() { return {}; }
+
+struct iterables : ::testing::Test {
+    duk_test::heap h;
+    void define(char const* name, duk_c_function f) {
+        duk_push_c_function(h.ctx, f, DUK_VARARGS);
+        h.put_global(name);
+    }
+    void SetUp() override {
+        { duk_test::class_builder<vec3> c(h.ctx, "Vec3", DUK_SET(DUK_FN((&make<vec3, double, double, double>), tov::ptr<vec3> (*)(double, double, double)))); }
+        { duk_test::class_builder<toy::vec2> c(h.ctx, "Vec2", DUK_SET(DUK_FN(&make<toy::vec2>, tov::ptr<toy::vec2> (*)()))); }
+        define("sumX", DUK_SET(DUK_FN(&sum_x, double (*)(range))));
+        define("draw", DUK_SET(DUK_FN(&first_then_range, std::string (*)(vec3 const&)), DUK_FN(&range_candidate, std::string (*)(range))));
+        define("names", DUK_SET(DUK_FN(&names, duk::as_iterable<std::vector<std::string>> (*)())));
+        define("noNames", DUK_SET(DUK_FN(&no_names, duk::as_iterable<std::vector<std::string>> (*)())));
+        define("finalize", [](duk_context* ctx) -> duk_ret_t { duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0)); return 1; });
+        h.eval("function iter(results) { var o = {}; o[Symbol.iterator] = function () { var i = 0;"
+               " return { next: function () { return results[i++] } } }; return o }");
+    }
+    // Every handle taken during a call has been released again.
+    void expect_no_handles() { EXPECT_EQ(duk_test::stash_entries(h.ctx), 0); }
+};
+
+TEST_F(iterables, arrays) {
+    struct {
+        char const* call;
+        char const* result;
+    } const cases[] = {
+        {"sumX([])", "0"},
+        {"sumX([new Vec3(1, 0, 0), new Vec3(2, 0, 0)])", "3"},
+        {"sumX([new Vec3(1, 0, 0), , new Vec3(2, 0, 0)])", "invalid array iterator dereference (out of range)"},
+        {"sumX([new Vec3(1, 0, 0), 5])", "accessing invalid or finalized object"},
+        {"sumX([{}])", "accessing invalid or finalized object"},
+        {"sumX([undefined])", "accessing invalid or finalized object"},
+        {"sumX([null])", "accessing invalid or finalized object"},
+        {"sumX([new Vec2()])", "invalid type requested"},
+        {"sumX(5)", "No matching function overload found."},
+        {"sumX(null)", "No matching function overload found."},
+        {"draw(new Vec3(1, 0, 0))", "single"},
+        {"draw({})", "range"},
+        {"draw([])", "range"},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(h.eval(std::string("try { String(") + c.call + ") } catch (e) { e.message }"), c.result) << c.call;
+        expect_no_handles();
+    }
+}
+
+TEST_F(iterables, the_iteration_protocol) {
+    struct {
+        char const* call;
+        char const* result;
+    } const cases[] = {
+        {"sumX(iter([{done: true, value: 5}]))", "0"},
+        {"sumX(iter([{value: new Vec3(1, 0, 0)}, {done: 1, value: new Vec3(2, 0, 0)}, {done: true}]))", "3"},
+        {"sumX(iter([{done: false}]))", "invalid symbol iterator dereference ('value' property missing)"},
+        {"sumX(iter([5]))", "symbol iterator returned invalid value"},
+        {"sumX(iter([{value: new Vec2()}, {done: true}]))", "invalid type requested"},
+        {"sumX({})", "TypeError"},
+        {"sumX((function () { var o = {}; o[Symbol.iterator] = function () { return 5 }; return o })())", "TypeError"},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(h.eval(std::string("try { String(") + c.call + ") } catch (e) { e instanceof TypeError && !/overload/.test(e.message) ? 'TypeError' : e.message }"),
+                  c.result)
+            << c.call;
+        expect_no_handles();
+    }
+}
+
+TEST_F(iterables, script_errors_of_the_protocol_come_back_unchanged) {
+    EXPECT_EQ(h.eval("var thrown = new RangeError('from next'), o = {}; o[Symbol.iterator] = function () {"
+                     " var n = 0; return { next: function () { if (n++ == 1) throw thrown; return { value: new Vec3(1, 0, 0) } } } };"
+                     " try { sumX(o) } catch (e) { e === thrown }"),
+              "true");
+    expect_no_handles();
+    EXPECT_EQ(h.eval("var p = {}; p[Symbol.iterator] = function () { throw 'plain string' };"
+                     " try { sumX(p) } catch (e) { typeof e + ':' + e }"),
+              "string:plain string");
+    expect_no_handles();
+}
+
+TEST_F(iterables, native_containers_as_script_iterables) {
+    EXPECT_EQ(h.eval("var list = names(), it = list[Symbol.iterator](), out = [], r;"
+                     " while (!(r = it.next()).done) out.push(r.value.length); out.join()"),
+              "5,5,5");
+    EXPECT_EQ(h.eval("var r2 = it.next(); r2.done + ',' + ('value' in r2) + ',' + it.next().done"), "true,false,true");
+    EXPECT_EQ(h.eval("var a = list[Symbol.iterator](), b = list[Symbol.iterator](); a.next(); a.next().value + ',' + b.next().value"), "be\u0000ta,alpha");
+    EXPECT_EQ(h.eval("Object.keys(list).length + ',' + (Object.getPrototypeOf(list) === Object.prototype)"), "0,true");
+    EXPECT_EQ(h.eval("noNames()[Symbol.iterator]().next().done"), "true");
+    struct {
+        char const* call;
+        char const* result;
+    } const failures[] = {
+        {"list[Symbol.iterator](1)", "TypeError: no matching function found"},
+        {"it.next(1)", "TypeError: no matching function found"},
+        {"list[Symbol.iterator].call({})", "Error: accessing invalid or finalized object"},
+        {"list[Symbol.iterator].call(new Vec3(1, 2, 3))", "Error: invalid type requested"},
+    };
+    for (auto const& c : failures)
+        EXPECT_EQ(h.eval(std::string("try { ") + c.call + " } catch (e) { e.name + ': ' + e.message }"), c.result) << c.call;
+    // An iterator keeps its list alive; a list finalized meanwhile is reported, not read.
+    EXPECT_EQ(h.eval("var keep = names()[Symbol.iterator](); 1"), "1");
+    duk_gc(h.ctx, 0);
+    duk_gc(h.ctx, 0);
+    EXPECT_EQ(h.eval("keep.next().value"), "alpha");
+    EXPECT_EQ(h.eval("var l2 = names(), i2 = l2[Symbol.iterator](); finalize(l2); try { i2.next() } catch (e) { e.message }"),
+              "accessing invalid or finalized object");
+    EXPECT_EQ(h.eval("it = keep = i2 = a = b = list = l2 = undefined; 1"), "1");
+    duk_gc(h.ctx, 0);
+    duk_gc(h.ctx, 0);
+    expect_no_handles();
+}
+
+}  // namespace
