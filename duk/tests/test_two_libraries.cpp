@@ -1,0 +1,83 @@
+// Two separately built shared libraries sharing one heap, as the core module and a plug-in do:
+// records made by one are read by the other, type keys agree, the plug-in sees the core's prototype
+// holder, strong handles of both count in one stash entry, and each object is finalized by the
+// code of the library that made it.
+#include <dlfcn.h>
+
+#include "heap.h"
+#include "modules/toy_module.h"
+
+namespace {
+
+struct library {
+    explicit library(char const* file) : handle(dlopen((std::string(TOVRA_BINARY_DIR) + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    ~library() {
+        if (handle)
+            dlclose(handle);
+    }
+    template <typename F>
+    F* get(char const* name) {
+        return reinterpret_cast<F*>(dlsym(handle, name));
+    }
+    void* handle;
+};
+
+std::uint64_t count_of(duk_context* ctx, void* heapptr) {
+    duk_push_global_stash(ctx);
+    if (!duk_get_prop_lstring(ctx, -1, reinterpret_cast<char const*>(&heapptr), sizeof heapptr)) {
+        duk_pop_2(ctx);
+        return 0;
+    }
+    duk_get_prop_index(ctx, -1, 0);
+    auto n = *static_cast<std::uint64_t*>(duk_get_pointer(ctx, -1));
+    duk_pop_3(ctx);
+    return n;
+}
+
+TEST(two_libraries, records_keys_holders_and_handles_are_shared) {
+    // Loaded in the host's order, each privately; the plug-in brings the core in as its dependency.
+    library core("duk-test-core.so");
+    library plugin("duk-test-plugin.so");
+    ASSERT_NE(core.handle, nullptr) << dlerror();
+    ASSERT_NE(plugin.handle, nullptr) << dlerror();
+    auto plugin_prototype = plugin.get<void*()>("toy_plugin_vec3_prototype");
+    auto live_vectors = plugin.get<int()>("toy_plugin_live_vectors");
+    EXPECT_EQ(core.get<std::uint64_t()>("toy_core_vec3_key")(), plugin.get<std::uint64_t()>("toy_plugin_vec3_key")());
+
+    {
+        duk_test::heap h;
+        EXPECT_EQ(plugin_prototype(), nullptr);  // the core has not registered yet
+        core.get<void(duk_context*)>("toy_core_register")(h.ctx);
+        plugin.get<void(duk_context*)>("toy_plugin_register")(h.ctx);
+        duk_get_global_string(h.ctx, "Vec3");
+        duk_get_prop_string(h.ctx, -1, "prototype");
+        EXPECT_EQ(plugin_prototype(), duk_get_heapptr(h.ctx, -1));
+        duk_pop_2(h.ctx);
+
+        EXPECT_EQ(h.eval("var p = pluginMake(2), c = new Vec3(3, 0, 0);"
+                         "(p instanceof Vec3) + ',' + p.x + ',' + p.dot(c) + ',' + pluginX(c) + ',' + coreSum([p, c, pluginMake(4)])"),
+                  "true,2,6,3,9");
+
+        // One entry per object, whichever library made the handle.
+        EXPECT_EQ(h.eval("coreHold(p); pluginHold(p); coreHold(c); 1"), "1");
+        duk_get_global_string(h.ctx, "p");
+        void* p = duk_get_heapptr(h.ctx, -1);
+        duk_pop(h.ctx);
+        EXPECT_EQ(count_of(h.ctx, p), 2u);
+        EXPECT_EQ(duk_test::stash_entries(h.ctx), 2);
+        h.eval("pluginRelease()");
+        EXPECT_EQ(count_of(h.ctx, p), 1u);
+        h.eval("coreRelease()");
+        EXPECT_EQ(duk_test::stash_entries(h.ctx), 0);
+
+        // Objects made by the plug-in are finalized through the plug-in's code.
+        EXPECT_EQ(h.eval("var k = pluginMakeCounted(1); pluginMakeCounted(2); 1"), "1");
+        duk_gc(h.ctx, 0);
+        duk_gc(h.ctx, 0);
+        EXPECT_EQ(live_vectors(), 1);
+    }
+    // The heap goes before the libraries, as in the host.
+    EXPECT_EQ(live_vectors(), 0);
+}
+
+}  // namespace
