@@ -152,7 +152,7 @@ unsigned long long file::tell() {
     return impl_->tell();
 }
 
-void file::seek(std::uint64_t offset, file_origin origin) {
+void file::seek(unsigned long long offset, file_origin origin) {
     impl_->seek(static_cast<long>(offset), origin);
 }
 

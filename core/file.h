@@ -91,7 +91,7 @@ public:
     // The buffer's first n bytes; n beyond the buffer's size throws.
     unsigned long long write(buffer const& data, unsigned long long n);
     unsigned long long tell();
-    void seek(std::uint64_t offset, file_origin origin);
+    void seek(unsigned long long offset, file_origin origin);
     // The file's length; the position is unchanged afterwards.
     unsigned long long size();
     int error();

@@ -10,6 +10,7 @@
 
 #include "core/buffer.h"
 #include "core/print.h"
+#include "core/vec.h"
 
 namespace {
 std::string bytes(tov::buffer const& b) {
@@ -72,6 +73,17 @@ TEST(Buffer, TypedAppendsInHostByteOrder) {
     tov::buffer s;
     s.push<float>(gsl::span<float const>(values));
     EXPECT_EQ(bytes(s), std::string("\x00\x00\x80\x3F\x00\x00\x80\xBF", 8));
+
+    // Vectors append their components in order, nothing between them.
+    tov::vec_t<float, 3> v;
+    v[0] = 1.0f;
+    v[2] = -1.0f;
+    std::array<tov::vec_t<float, 2>, 2> points{};
+    tov::buffer p;
+    p.push(v);
+    p.push(gsl::span<tov::vec_t<float, 2> const>(points));
+    EXPECT_EQ(p.size(), 12u + 16u);
+    EXPECT_EQ(bytes(p).substr(0, 12), std::string("\x00\x00\x80\x3F\x00\x00\x00\x00\x00\x00\x80\xBF", 12));
 }
 
 TEST(Buffer, AppendBuffers) {

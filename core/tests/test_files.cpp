@@ -144,7 +144,7 @@ TEST_F(Files, SeekAndStateErrors) {
         EXPECT_STREQ(e.what(), "Invalid file origin.");
     }
     try {
-        f.seek(std::uint64_t(-5), file_origin::BEGIN);  // -5 as a stdio offset
+        f.seek(static_cast<unsigned long long>(-5), file_origin::BEGIN);  // -5 as a stdio offset
         ADD_FAILURE() << "no error";
     } catch (tov::file_error const& e) {
         EXPECT_STREQ(e.what(), "Failed to seek position inside a file.");
