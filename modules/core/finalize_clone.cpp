@@ -5,7 +5,7 @@
 #include "modules/core/finalize_clone.h"
 
 #include "duk/detail/object_info.h"
-#include "duk/error.h"
+#include "duk/detail/script_exception.h"
 
 namespace core_module {
 namespace {
@@ -43,9 +43,7 @@ bool deletable(duk_context* ctx, char const* key, duk_size_t length) {
     return configurable;
 }
 
-}  // namespace
-
-duk_ret_t finalize(duk_context* ctx) {
+duk_ret_t finalizeValue(duk_context* ctx) {
     if (void* record = ownPointer(ctx, duk::detail::record_key, duk::detail::record_key_length)) {
         // Throws (strict call) when the key cannot go; then nothing is destroyed.
         duk_del_prop_lstring(ctx, 0, duk::detail::record_key, duk::detail::record_key_length);
@@ -56,8 +54,9 @@ duk_ret_t finalize(duk_context* ctx) {
     if (ownPointer(ctx, function_key, function_key_length) && deletable(ctx, function_key, function_key_length)) {
         duk_get_finalizer(ctx, 0);
         duk_dup(ctx, 0);
+        // The callable's own error reaches the script unchanged; the key stays.
         if (duk_pcall(ctx, 1) != DUK_EXEC_SUCCESS)
-            throw duk::es_error(ctx, -1);
+            duk::detail::throw_script_error(ctx);
         duk_pop(ctx);
         duk_push_boolean(ctx, duk_del_prop_lstring(ctx, 0, function_key, function_key_length));
         return 1;
@@ -66,7 +65,7 @@ duk_ret_t finalize(duk_context* ctx) {
     return 1;
 }
 
-duk_ret_t clone(duk_context* ctx) {
+duk_ret_t cloneValue(duk_context* ctx) {
     duk_get_prop_lstring(ctx, 0, duk::detail::record_key, duk::detail::record_key_length);
     void* record = duk_get_pointer(ctx, -1);
     duk_pop(ctx);
@@ -77,6 +76,17 @@ duk_ret_t clone(duk_context* ctx) {
     // Pushes the new object.
     static_cast<duk::detail::ObjectInfo*>(record)->clone();
     return 1;
+}
+
+}  // namespace
+
+// Native exceptions (a refused clone, an allocation failure) reach the script as errors.
+duk_ret_t finalize(duk_context* ctx) {
+    return duk::detail::guarded_call(ctx, [ctx] { return finalizeValue(ctx); });
+}
+
+duk_ret_t clone(duk_context* ctx) {
+    return duk::detail::guarded_call(ctx, [ctx] { return cloneValue(ctx); });
 }
 
 }  // namespace core_module

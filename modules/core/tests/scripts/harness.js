@@ -24,7 +24,11 @@ function show(value) {
         return "[" + value.map(show).join(", ") + "]";
     if (value === 0 && 1 / value < 0)
         return "-0";
-    return String(value);
+    try {
+        return String(value);
+    } catch (e) {
+        return Object.prototype.toString.call(value);
+    }
 }
 
 function same(a, b) {
@@ -56,7 +60,8 @@ function report(ok, label, detail) {
 exports.core = core;
 
 exports.eq = function (actual, expected, label) {
-    report(same(actual, expected), label, "got " + show(actual) + ", expected " + show(expected));
+    var ok = same(actual, expected);
+    report(ok, label, ok ? "" : "got " + show(actual) + ", expected " + show(expected));
 };
 
 exports.ok = function (condition, label) {

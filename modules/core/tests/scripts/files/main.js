@@ -78,7 +78,7 @@ t.test("loading images", function () {
     var q = rgba.pixel(new core.UVec2(0, 0));
     t.eq([q.x, q.y, q.z], [0, 1, 0], "RGBA pixel");
     t.ok(Math.abs(q.w - 128 / 255) < 1e-6, "alpha " + q.w);
-    t.throws(function () { image.pixel(new core.UVec2(2, 0)); }, /./, "outside the image");
+    t.throws(function () { image.pixel(new core.UVec2(2, 0)); }, undefined, "outside the image");
 });
 
 t.finish();
