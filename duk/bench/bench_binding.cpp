@@ -1,1 +1,107 @@
-int main(){}
+// Cost of the binding layer's dispatch, on one heap in one run: a script loop calling a bound
+// single-overload method a.dot(b) on two wrapped 3-vectors, the same loop calling a hand-written
+// Duktape function that reads both records directly, and a four-candidate overload set whose last
+// candidate matches. Compare the three per-call times (bound/raw, overload4/bound).
+#include <string_view>
+
+#include <benchmark/benchmark.h>
+
+#include "duk/duk.h"
+
+namespace {
+
+struct vec3 {
+    double x, y, z;
+};
+
+struct vec2 {
+    double x, y;
+};
+
+double dot(vec3 const& a, vec3 const& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double dot_vec2(vec3 const& a, vec2 const& b) { return a.x * b.x + a.y * b.y; }
+double dot_number(vec3 const& a, double k) { return (a.x + a.y + a.z) * k; }
+double dot_text(vec3 const&, std::string_view s) { return static_cast<double>(s.size()); }
+
+using record = duk::detail::ObjectInfoImpl<tov::ptr<vec3>>;
+
+// What a binding written by hand does: both pointers straight from the hidden key, no checks.
+duk_ret_t raw_dot(duk_context* ctx) {
+    duk_push_this(ctx);
+    duk_get_prop_lstring(ctx, -1, duk::detail::record_key, duk::detail::record_key_length);
+    auto* a = static_cast<record*>(duk_get_pointer(ctx, -1));
+    duk_get_prop_lstring(ctx, 0, duk::detail::record_key, duk::detail::record_key_length);
+    auto* b = static_cast<record*>(duk_get_pointer(ctx, -1));
+    duk_push_number(ctx, dot(*a->value.get(), *b->value.get()));
+    return 1;
+}
+
+using bound = duk::function_descriptor<&dot, double (vec3::*)(vec3 const&)>;
+
+void fatal(void*, char const* message) {
+    std::fprintf(stderr, "fatal: %s\n", message);
+    std::abort();
+}
+
+struct fixture {
+    fixture() : ctx(duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatal)) {
+        duk_push_object(ctx);
+        duk_push_c_function(ctx, duk::detail::overloadedFunctionWrapper<bound>, DUK_VARARGS);
+        duk_put_prop_string(ctx, -2, "dot");
+        duk_push_c_function(ctx, raw_dot, 1);
+        duk_put_prop_string(ctx, -2, "rawDot");
+        duk_push_c_function(ctx,
+                            duk::detail::overloadedFunctionWrapper<duk::function_descriptor<&dot_vec2, double (vec3::*)(vec2 const&)>,
+                                                                   duk::function_descriptor<&dot_number, double (vec3::*)(double)>,
+                                                                   duk::function_descriptor<&dot_text, double (vec3::*)(std::string_view)>, bound>,
+                            DUK_VARARGS);
+        duk_put_prop_string(ctx, -2, "dot4");
+        duk::class_traits_prototype<vec3>::heap_ptr = duk_get_heapptr(ctx, -1);
+        duk_put_global_string(ctx, "Vec3Prototype");
+        duk::detail::type_traits<tov::ptr<vec3>>::push(ctx, tov::make_ptr<vec3>(1.0, 2.0, 3.0));
+        duk_put_global_string(ctx, "a");
+        duk::detail::type_traits<tov::ptr<vec3>>::push(ctx, tov::make_ptr<vec3>(4.0, 5.0, 6.0));
+        duk_put_global_string(ctx, "b");
+    }
+    ~fixture() { duk_destroy_heap(ctx); }
+
+    // A compiled loop of `calls` calls of a.<method>(b).
+    void compile(char const* method) {
+        std::string code = std::string("(function (a, b, n) { var s = 0; for (var i = 0; i < n; i++) s += a.") + method + "(b); return s; })";
+        duk_eval_string(ctx, code.c_str());
+    }
+
+    duk_context* ctx;
+};
+
+constexpr int calls = 1000;
+
+void run(benchmark::State& state, char const* method) {
+    fixture f;
+    f.compile(method);
+    for (auto _ : state) {
+        duk_dup(f.ctx, -1);
+        duk_get_global_string(f.ctx, "a");
+        duk_get_global_string(f.ctx, "b");
+        duk_push_int(f.ctx, calls);
+        if (duk_pcall(f.ctx, 3) != 0) {
+            state.SkipWithError(duk_safe_to_string(f.ctx, -1));
+            break;
+        }
+        benchmark::DoNotOptimize(duk_get_number(f.ctx, -1));
+        duk_pop(f.ctx);
+    }
+    state.SetItemsProcessed(state.iterations() * calls);
+}
+
+void BM_dispatch_bound(benchmark::State& state) { run(state, "dot"); }
+void BM_dispatch_raw(benchmark::State& state) { run(state, "rawDot"); }
+void BM_dispatch_overload4(benchmark::State& state) { run(state, "dot4"); }
+
+BENCHMARK(BM_dispatch_raw);
+BENCHMARK(BM_dispatch_bound);
+BENCHMARK(BM_dispatch_overload4);
+
+}  // namespace
+
+BENCHMARK_MAIN();
