@@ -2,15 +2,33 @@
 #include "core/sprite_sheet.h"
 
 #include <cstdint>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 namespace tov {
 
+namespace {
+
+// The atlas size as an unsigned integer, as the JSON reader converts it; a fractional value is
+// truncated. A floating-point value no 64-bit unsigned integer holds is refused here, since
+// converting it would be undefined.
+float atlas_size(nlohmann::json const& root, char const* key) {
+    auto const& value = root.at(key);
+    if (value.is_number_float()) {
+        double d = value.get<double>();
+        if (!(d > -1.0 && d < 18446744073709551616.0))
+            throw error(std::string("Sprite sheet \"") + key + "\" out of range: " + value.dump());
+    }
+    return float(value.get<std::uint64_t>());
+}
+
+}  // namespace
+
 sprite_sheet::sprite_sheet(buffer const& json, ptr<tov::texture> atlas) : texture_(std::move(atlas)) {
     auto const root = nlohmann::json::parse(json.data(), json.data() + json.size());
-    float const width = float(root.at("width").get<std::uint64_t>());
-    float const height = float(root.at("height").get<std::uint64_t>());
+    float const width = atlas_size(root, "width");
+    float const height = atlas_size(root, "height");
     auto const& textures = root.at("textures");
     // Iterating null visits nothing, an array its elements, an object its member values in key
     // order, and any other value itself once (which then fails as an entry).

@@ -1,0 +1,151 @@
+// OpenGL resources on a real context: buffer objects, shaders, programs, textures, frame buffers.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/buffer_object.h"
+#include "core/frame_buffer.h"
+#include "core/program.h"
+#include "core/shader.h"
+#include "core/texture.h"
+#include "gl_fixture.h"
+
+namespace tov {
+namespace {
+
+using Resources = test::gl_test;
+
+char const* const vertex_source = "attribute vec2 position; uniform vec4 tint; varying vec4 v;"
+                                  "void main() { v = tint; gl_Position = vec4(position, 0.0, 1.0); }";
+char const* const fragment_source = "precision mediump float; varying vec4 v; void main() { gl_FragColor = v; }";
+
+template <typename E, typename F>
+std::string message_of(F&& f) {
+    try {
+        f();
+    } catch (E const& e) {
+        return e.what();
+    }
+    return "<no exception>";
+}
+
+GLint buffer_parameter(GLenum target, GLenum what) {
+    GLint value = -1;
+    glGetBufferParameteriv(target, what, &value);
+    return value;
+}
+
+TEST_F(Resources, BufferObjects) {
+    buffer_object empty(buffer_object::target::ARRAY, buffer_object::usage::STATIC, buffer());
+    EXPECT_NE(empty.name(), 0u);
+    EXPECT_EQ(get_int(GL_ARRAY_BUFFER_BINDING), GLint(empty.name()));
+    EXPECT_EQ(buffer_parameter(GL_ARRAY_BUFFER, GL_BUFFER_SIZE), 0);
+
+    buffer_object indices(buffer_object::target(1), buffer_object::usage(2), buffer("0123456789"));
+    EXPECT_EQ(indices.gl_target(), GLenum(GL_ELEMENT_ARRAY_BUFFER));
+    EXPECT_EQ(get_int(GL_ELEMENT_ARRAY_BUFFER_BINDING), GLint(indices.name()));
+    EXPECT_EQ(buffer_parameter(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE), 10);
+    EXPECT_EQ(buffer_parameter(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_USAGE), GL_STREAM_DRAW);
+
+    EXPECT_EQ(message_of<std::invalid_argument>([] {
+                  buffer_object b(buffer_object::target(2), buffer_object::usage::STATIC, buffer());
+              }),
+              "Invalid buffer target.");
+    EXPECT_EQ(message_of<std::invalid_argument>([] {
+                  buffer_object b(buffer_object::target::ARRAY, buffer_object::usage(3), buffer());
+              }),
+              "Invalid buffer usage.");
+
+    // A default-constructed buffer binds to the array target until its first upload.
+    auto plain = make_ptr<buffer_object>();
+    EXPECT_EQ(plain->gl_target(), GLenum(GL_ARRAY_BUFFER));
+    context->use(plain);
+    EXPECT_EQ(get_int(GL_ARRAY_BUFFER_BINDING), GLint(plain->name()));
+
+    GLuint name = indices.name();
+    buffer_object moved(std::move(indices));
+    EXPECT_EQ(moved.name(), name);
+    EXPECT_EQ(indices.name(), 0u);
+    EXPECT_EQ(indices.gl_target(), GLenum(GL_ELEMENT_ARRAY_BUFFER));  // the target stays
+    moved = std::move(empty);
+    EXPECT_FALSE(glIsBuffer(name));  // the held buffer was deleted first
+}
+
+TEST_F(Resources, ShadersAndPrograms) {
+    EXPECT_EQ(message_of<std::invalid_argument>([] { shader s(shader::type(2), vertex_source); }),
+              "Unknown shader type.");
+
+    std::string log = message_of<shader::compilation_error>([] { shader s(shader::type::VERTEX, "void main() {"); });
+    EXPECT_NE(log, "<no exception>");
+    EXPECT_FALSE(log.empty());
+
+    // The source need not end in a zero byte.
+    buffer source(vertex_source);
+    shader vertex(shader::type::VERTEX, source);
+    shader fragment(shader::type::FRAGMENT, std::string_view(fragment_source));
+    program linked(vertex, fragment);
+    EXPECT_GE(linked.getAttributeLocation("position"), 0);
+    EXPECT_GE(linked.getUniformLocation("tint"), 0);
+    EXPECT_EQ(linked.getUniformLocation("missing"), -1);
+    EXPECT_EQ(message_of<error>([&] { linked.getAttributeLocation("missing"); }),
+              "Invalid vertex attribute name: missing");
+
+    // Two vertex shaders do not make a program.
+    shader other(shader::type::VERTEX, vertex_source);
+    EXPECT_THROW(program(vertex, other), program::linker_error);
+
+    GLuint name = linked.name();
+    program moved(std::move(linked));
+    EXPECT_EQ(moved.name(), name);
+    EXPECT_EQ(linked.name(), 0u);
+}
+
+TEST_F(Resources, TexturesUploadRowsWithoutPadding) {
+    // A 3 x 2 RGB image: 9 bytes per row, no padding between rows.
+    buffer bytes;
+    for (int i = 0; i < 18; ++i)
+        bytes.push(std::uint8_t(10 * i));
+    auto colour = make_ptr<texture>(image(image_info(image_format::RGB, 3, 2), bytes));
+    EXPECT_EQ(colour->info().width, 3u);
+    frame_buffer target(colour);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.name());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            test::rgba p{};
+            glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+            int first = 10 * (3 * (3 * y + x));
+            EXPECT_EQ(p, (test::rgba{std::uint8_t(first), std::uint8_t(first + 10), std::uint8_t(first + 20), 255}))
+                << x << ", " << y;
+        }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    EXPECT_EQ(message_of<error>([] { texture t(image_info(image_format(7), 1, 1)); }), "Invalid image format.");
+    EXPECT_THROW(make_ptr<frame_buffer>(ptr<texture>()), invalid_ptr);
+
+    texture empty(image_info(image_format::RGBA, 4, 4));
+    GLuint name = detail::InternalTextureId(empty);
+    texture moved(std::move(empty));
+    EXPECT_EQ(detail::InternalTextureId(moved), name);
+    EXPECT_EQ(detail::InternalTextureId(empty), 0u);
+    EXPECT_EQ(empty.info().width, 4u);  // the info stays
+    moved = texture(image_info(image_format::RGB, 2, 2));
+    EXPECT_FALSE(glIsTexture(name));
+}
+
+TEST_F(Resources, FrameBufferKeepsItsTextureAlive) {
+    auto colour = make_ptr<texture>(image_info(image_format::RGBA, 8, 8));
+    GLuint name = detail::InternalTextureId(*colour);
+    auto target = make_ptr<frame_buffer>(colour);
+    colour = ptr<texture>();
+    EXPECT_TRUE(glIsTexture(name));
+    EXPECT_EQ(detail::InternalTextureId(*target->colour()), name);
+
+    frame_buffer moved(std::move(*target));
+    EXPECT_THROW(target->colour().get(), invalid_ptr);
+    EXPECT_THROW(context->use(target), invalid_ptr);
+    target = ptr<frame_buffer>();
+    EXPECT_TRUE(glIsTexture(name));
+}
+
+}  // namespace
+}  // namespace tov
