@@ -1,4 +1,4 @@
-// The integer vector classes IVec1-IVec4 (int) and UVec1-UVec4 (unsigned int).
+// The int vector classes IVec1-IVec4.
 #include "modules/core/export_math.h"
 
 namespace core_module {
@@ -11,19 +11,8 @@ void registerIVecClasses(Args&... args) {
     tovjs::registerVec<Policy, int, 4>("IVec4", args...);
 }
 
-template <typename Policy, typename... Args>
-void registerUVecClasses(Args&... args) {
-    tovjs::registerVec<Policy, unsigned int, 1>("UVec1", args...);
-    tovjs::registerVec<Policy, unsigned int, 2>("UVec2", args...);
-    tovjs::registerVec<Policy, unsigned int, 3>("UVec3", args...);
-    tovjs::registerVec<Policy, unsigned int, 4>("UVec4", args...);
-}
-
 }  // namespace core_module
 
 #define TOVRA_CORE_STEP registerIVecClasses
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerUVecClasses
 TOVRA_CORE_INSTANTIATE_STEP
 #undef TOVRA_CORE_STEP

@@ -1,7 +1,8 @@
 // Blocks of the math value classes: the sixteen vector classes (Vec, DVec, IVec, UVec of 1 to 4
 // components), the six matrix classes (Mat2-4, DMat2-4) and the six rectangle classes (Rect2-4,
 // DRect2-4). Each block is one template over the element type and size; export_vec.cpp,
-// export_mat.cpp and export_rect.cpp instantiate them at their places of the exports order.
+// export_dvec.cpp, export_ivec.cpp, export_uvec.cpp, export_mat.cpp and export_rect.cpp instantiate
+// them for the walk's places of the exports order.
 //
 // Every arithmetic method binds the engine's own operator or function (core/vec.h, core/mat.h), so
 // scripts get the engine's results to the bit; a vector or matrix result becomes a new object.

@@ -1,4 +1,4 @@
-// The floating vector classes Vec1-Vec4 (float) and DVec1-DVec4 (double).
+// The float vector classes Vec1-Vec4.
 #include "modules/core/export_math.h"
 
 namespace core_module {
@@ -11,19 +11,8 @@ void registerVecClasses(Args&... args) {
     tovjs::registerVec<Policy, float, 4>("Vec4", args...);
 }
 
-template <typename Policy, typename... Args>
-void registerDVecClasses(Args&... args) {
-    tovjs::registerVec<Policy, double, 1>("DVec1", args...);
-    tovjs::registerVec<Policy, double, 2>("DVec2", args...);
-    tovjs::registerVec<Policy, double, 3>("DVec3", args...);
-    tovjs::registerVec<Policy, double, 4>("DVec4", args...);
-}
-
 }  // namespace core_module
 
 #define TOVRA_CORE_STEP registerVecClasses
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerDVecClasses
 TOVRA_CORE_INSTANTIATE_STEP
 #undef TOVRA_CORE_STEP
