@@ -218,9 +218,9 @@ void canvas::draw_sprites(std::vector<ptr<sprite>>& sprites) {
         order.push_back({s.texture_.get(), &s});
     }
     // Sprites sharing a texture become neighbours; among them the caller's order is kept.
-    if (order.size() > 2)
-        std::stable_sort(order.begin(), order.end(),
-                         [](entry const& l, entry const& r) { return std::less<>()(l.key, r.key); });
+    auto by_texture = [](entry const& l, entry const& r) { return std::less<>()(l.key, r.key); };
+    if (order.size() > 2 && !std::is_sorted(order.begin(), order.end(), by_texture))
+        std::stable_sort(order.begin(), order.end(), by_texture);
 
     buffer& vertices = *vertex_data;
     index_data.get();  // checked now, used by the flushes
