@@ -87,7 +87,8 @@ TEST_P(ScriptSuite, PassesUnderTheHost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, ScriptSuite,
-                         testing::Values(Suite{"basics", false}, Suite{"files", false}, Suite{"gl", true}),
+                         testing::Values(Suite{"basics", false}, Suite{"files", false}, Suite{"gl", true},
+                                         Suite{"vectors", false}, Suite{"matrices", false}),
                          [](testing::TestParamInfo<Suite> const& info) { return std::string(info.param.name); });
 
 }  // namespace
