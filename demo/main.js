@@ -165,8 +165,8 @@ function update(seconds) {
                 gameOver = lives === 0;
             }
             things.splice(i, 1);
-        } else if (thing.y > GROUND_Y) {
-            things.splice(i, 1);
+        } else if (thing.y + THING_SIZE > GROUND_Y) {
+            things.splice(i, 1);            // landed in the grass
         } else {
             moveSprite(thing.sprite, thing.x, thing.y);
         }

@@ -217,20 +217,26 @@ FONT_COLUMNS = 16
 FONT_LINE_HEIGHT = 8
 
 
-def png_bytes(width, height, pixels):
-    """Encodes RGBA rows (a list of lists of 4-tuples) as an 8-bit RGBA PNG file."""
+def encode_png(width, height, scanlines, rgba=True):
+    """A PNG file of 8-bit RGBA (or RGB) pixels from the rows' bytes, each row preceded by its
+    filter type byte."""
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
+    header = struct.pack(">IIBBBBB", width, height, 8, 6 if rgba else 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(bytes(scanlines), 9)) + chunk(b"IEND", b""))
+
+
+def png_bytes(width, height, pixels):
+    """Encodes RGBA rows (a list of lists of 4-tuples) as an 8-bit RGBA PNG file."""
     raw = bytearray()
     for row in pixels:
         raw.append(0)  # filter type: none
         for rgba in row:
             raw.extend(rgba)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    return encode_png(width, height, raw)
 
 
 def blank(width, height):
