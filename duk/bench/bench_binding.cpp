@@ -2,11 +2,20 @@
 // single-overload method a.dot(b) on two wrapped 3-vectors, the same loop calling a hand-written
 // Duktape function that reads both records directly, and a four-candidate overload set whose last
 // candidate matches. Compare the three per-call times (bound/raw, overload4/bound).
+//
+// Then the vector class of module "tovra-core" as scripts use it: a loop of a = a.add(b) on Vec2
+// objects (each call allocates the result vector, its handle and its script object, and frees the
+// previous one) against the same loop on plain script objects {x, y} added by a script function.
+// Compare script_vec2_add / script_plain_add.
+#include <string>
 #include <string_view>
 
 #include <benchmark/benchmark.h>
 
 #include "duk/duk.h"
+#include "tovjs/module_info.h"
+
+extern "C" tovjs::ModuleInfo const* tovjs_module_info();
 
 namespace {
 
@@ -101,6 +110,54 @@ void BM_dispatch_overload4(benchmark::State& state) { run(state, "dot4"); }
 BENCHMARK(BM_dispatch_raw);
 BENCHMARK(BM_dispatch_bound);
 BENCHMARK(BM_dispatch_overload4);
+
+// A heap with module "tovra-core" registered as the global `core`, and one compiled loop function
+// of n iterations.
+struct core_fixture {
+    explicit core_fixture(char const* loop) : ctx(duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatal)) {
+        duk_push_global_object(ctx);
+        duk_push_object(ctx);
+        tovjs::Options const options;
+        tovjs_module_info()->registerModule(ctx, options);
+        duk_put_prop_string(ctx, -2, "core");
+        duk_pop(ctx);
+        duk_eval_string(ctx, loop);
+    }
+    ~core_fixture() { duk_destroy_heap(ctx); }
+
+    duk_context* ctx;
+};
+
+void run_loop(benchmark::State& state, char const* loop) {
+    core_fixture f(loop);
+    for (auto _ : state) {
+        duk_dup(f.ctx, -1);
+        duk_push_int(f.ctx, calls);
+        if (duk_pcall(f.ctx, 1) != 0) {
+            state.SkipWithError(duk_safe_to_string(f.ctx, -1));
+            break;
+        }
+        benchmark::DoNotOptimize(duk_get_number(f.ctx, -1));
+        duk_pop(f.ctx);
+    }
+    state.SetItemsProcessed(state.iterations() * calls);
+}
+
+void BM_script_vec2_add(benchmark::State& state) {
+    run_loop(state,
+             "(function (n) { var a = new core.Vec2(0, 0); var b = new core.Vec2(1, 2);"
+             " for (var i = 0; i < n; i++) a = a.add(b); return a.x; })");
+}
+
+void BM_script_plain_add(benchmark::State& state) {
+    run_loop(state,
+             "(function (n) { function add(p, q) { return {x: p.x + q.x, y: p.y + q.y}; }"
+             " var a = {x: 0, y: 0}; var b = {x: 1, y: 2};"
+             " for (var i = 0; i < n; i++) a = add(a, b); return a.x; })");
+}
+
+BENCHMARK(BM_script_plain_add);
+BENCHMARK(BM_script_vec2_add);
 
 }  // namespace
 
