@@ -124,6 +124,7 @@ struct DukModule {
             else
                 duk_push_object(ctx);
             duk_push_object(ctx);
+            top = duk_get_top(ctx);
         }
 
         Class(Class const&) = delete;
@@ -132,6 +133,8 @@ struct DukModule {
         // Finishes the class, also when a member step threw: the prototype goes into the class's
         // holder and onto the constructor, the constructor into the exports object.
         ~Class() {
+            // A member step that threw may have left its own pushes above the prototype.
+            duk_set_top(ctx, top);
             duk::class_traits_prototype<T>::heap_ptr = duk_get_heapptr(ctx, -1);
             duk_put_prop_string(ctx, -2, "prototype");
             duk_put_prop_lstring(ctx, index - 1, name.data(), name.size());
@@ -176,6 +179,9 @@ struct DukModule {
         duk_hthread* ctx;
         int index;
         std::string_view name;
+
+    private:
+        duk_idx_t top = 0;
     };
 
     template <auto... F>

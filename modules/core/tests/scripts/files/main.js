@@ -33,7 +33,7 @@ t.test("writing a file and reading it back", function () {
     t.eq(f.write(b), 10, "whole buffer");
     t.eq(f.write(b, 2), 2, "first bytes");
     t.eq(f.write(b, 0), 0, "nothing");
-    t.throws(function () { f.write(b, 11); }, /./, "a count beyond the buffer");
+    t.throws(function () { f.write(b, 11); }, "Write size 11 exceeds the buffer size 10.", "a count beyond the buffer");
     t.throws(function () { f.write(b, "2"); }, NO_MATCH);
     core.finalize(f);
     t.eq(core.fs.openFile("out.bin").read().toString(), "012345678901", "nothing written by the refused call");
