@@ -371,22 +371,31 @@ def case_readme_example(args, x, workdir):
 
 
 def case_error_report(args, x, workdir):
-    """A script error is reported with the script's file name and line, as the README says."""
+    """Script errors are reported with the script's file name and line, as the README says: an
+    error in the main script is printed and the loop still starts, a native error can be
+    caught, an error thrown by loop() is fatal."""
     project = os.path.join(workdir, "broken")
     os.makedirs(project)
     with open(os.path.join(project, "setup.json"), "w") as f:
         f.write('{"main": "main.js"}\n')
     with open(os.path.join(project, "main.js"), "w") as f:
         f.write('var core = require("tovra-core");\n'
-                'var position = new core.Vec2("1", 2);\n')
+                'try { core.fs.openFile("missing.png"); } catch (e) { core.print_error("caught: " + e.message); }\n'
+                'var frames = 0;\n'
+                'var position = new core.Vec2("1", 2);\n'
+                'function loop() {\n'
+                '    frames += 1;\n'
+                '    if (frames === 3) undefinedFunction();\n'
+                '}\n')
     host = Host(args.host, project, env=x.env, workdir=workdir)
     status = host.wait(timeout=30)
-    _, err = host.output()
-    check("main.js(2): TypeError: No matching function overload found." in err.splitlines(),
-          "the error line with file and line number is missing" + host.describe())
-    # Without a loop() function the host stops with a fatal error.
-    check(status == 1 and "Fatal error: loop() function not found." in err.splitlines(),
-          f"expected the fatal error for a missing loop(), status {status}" + host.describe())
+    lines = host.output()[1].splitlines()
+    expected = ["caught: Failed to open file: " + os.path.join(project, "missing.png"),
+                "main.js(4): TypeError: No matching function overload found.",
+                "Fatal error: main.js(7): ReferenceError: identifier 'undefinedFunction' undefined"]
+    check(status == 1, f"expected exit status 1, got {status}" + host.describe())
+    for line in expected:
+        check(line in lines, f"missing line {line!r}" + host.describe())
 
 
 def case_debugger(args, x, workdir):
