@@ -61,21 +61,18 @@ TEST(Clock, DelayAdvancesTicks) {
 TEST(RenderContext, CreationFailures) {
     EXPECT_THROW(render_context(ptr<window>()), invalid_ptr);
 
-    // A window without OpenGL cannot get a context.
-    auto plain = make_ptr<window>("plain", vec_t<int, 2>(0, 0), vec_t<int, 2>(8, 8), window::options::HIDDEN);
+    // A moved-from window has no SDL window to make a context on.
+    auto moved_from = test::make_test_window();
+    window keep(std::move(*moved_from));
     try {
-        render_context context(plain);
-        // Some drivers accept it; then the context works like any other.
-        SUCCEED();
+        render_context context(moved_from);
+        ADD_FAILURE() << "no exception";
     } catch (init_error const& e) {
         std::string text = e.what();
         EXPECT_EQ(text.rfind("Failed to create OpenGL context (SDL error: ", 0), 0u) << text;
+        EXPECT_GT(text.size(), std::string("Failed to create OpenGL context (SDL error: ).").size()) << text;
         EXPECT_EQ(text.substr(text.size() - 2), ").");
     }
-
-    auto moved_from = test::make_test_window();
-    window keep(std::move(*moved_from));
-    EXPECT_THROW(render_context context(moved_from), init_error);
 }
 
 TEST(RenderContext, GlObjectsNeedACurrentContext) {
