@@ -17,11 +17,12 @@ std::uint64_t count_of(duk_context* ctx, void* heapptr) {
 
 struct handles : ::testing::Test {
     duk_test::heap h;
-    void* make_object() {
+    // A new object reachable only through the returned handle.
+    duk::safe_handle make_object() {
         duk_push_object(h.ctx);
-        void* p = duk_get_heapptr(h.ctx, -1);
+        duk::safe_handle handle = duk::safe_handle::from_stack(h.ctx, -1);
         duk_pop(h.ctx);
-        return p;
+        return handle;
     }
 };
 
@@ -73,21 +74,19 @@ TEST_F(handles, handles_count_in_one_entry_and_keep_the_object_alive) {
 }
 
 TEST_F(handles, copy_assignment_replaces_the_old_reference) {
-    void* first = make_object();
-    duk::safe_handle keep_first(h.ctx, first);
-    void* second = make_object();  // reachable only through handles from here on
-    duk::safe_handle keep_second(h.ctx, second);
+    duk::safe_handle keep_first = make_object();
+    duk::safe_handle keep_second = make_object();
     duk::safe_handle x = keep_first;
     x = keep_second;
-    EXPECT_EQ(count_of(h.ctx, first), 1u);
-    EXPECT_EQ(count_of(h.ctx, second), 2u);
+    EXPECT_EQ(count_of(h.ctx, keep_first.heapptr), 1u);
+    EXPECT_EQ(count_of(h.ctx, keep_second.heapptr), 2u);
 }
 
 TEST_F(handles, releasing_a_handle_whose_entry_is_gone_is_fatal) {
     EXPECT_DEATH(
         {
-            void* obj = make_object();
-            duk::safe_handle a(h.ctx, obj);
+            duk::safe_handle a = make_object();
+            void* obj = a.heapptr;
             duk_push_global_stash(h.ctx);
             duk_del_prop_lstring(h.ctx, -1, reinterpret_cast<char const*>(&obj), sizeof obj);
             duk_pop(h.ctx);
