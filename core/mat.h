@@ -89,7 +89,7 @@ namespace detail {
 
 // Indexes 0 to n - 1 without `skip`.
 template <std::size_t K>
-constexpr std::array<std::size_t, K - 1> without(std::array<std::size_t, K> const& indexes, std::size_t skip) noexcept {
+constexpr std::array<std::size_t, K - 1> indexes_without(std::array<std::size_t, K> const& indexes, std::size_t skip) noexcept {
     std::array<std::size_t, K - 1> result{};
     for (std::size_t i = 0, j = 0; i < K; ++i)
         if (i != skip)
@@ -100,17 +100,17 @@ constexpr std::array<std::size_t, K - 1> without(std::array<std::size_t, K> cons
 // Determinant of the K x K submatrix of m on the given rows and columns, by Laplace expansion
 // along its first row: sum over c, from zero in increasing c, of (-1)^c * M(0, c) * minor(0, c).
 template <typename T, std::size_t N, std::size_t K>
-constexpr T determinant(mat_t<T, N, N> const& m, std::array<std::size_t, K> const& rows,
+constexpr T minor_determinant(mat_t<T, N, N> const& m, std::array<std::size_t, K> const& rows,
                         std::array<std::size_t, K> const& cols) noexcept {
     if constexpr (K == 1) {
         return m(rows[0], cols[0]);
     } else {
-        std::array<std::size_t, K - 1> const lower = without(rows, 0);
+        std::array<std::size_t, K - 1> const lower = indexes_without(rows, 0);
         T sum = T(0);
         for (std::size_t c = 0; c < K; ++c) {
             T const element = m(rows[0], cols[c]);
             T const signed_element = c % 2 ? -element : element;
-            sum = sum + signed_element * determinant(m, lower, without(cols, c));
+            sum = sum + signed_element * minor_determinant(m, lower, indexes_without(cols, c));
         }
         return sum;
     }
@@ -131,11 +131,11 @@ template <typename T, std::size_t N>
     requires std::floating_point<T>
 constexpr mat_t<T, N, N> inverse(mat_t<T, N, N> const& m) noexcept {
     constexpr std::array<std::size_t, N> all = detail::all_indexes<N>();
-    T const q = T(1) / detail::determinant(m, all, all);
+    T const q = T(1) / detail::minor_determinant(m, all, all);
     mat_t<T, N, N> result;
     for (std::size_t c = 0; c < N; ++c)
         for (std::size_t r = 0; r < N; ++r) {
-            T const minor = detail::determinant(m, detail::without(all, c), detail::without(all, r));
+            T const minor = detail::minor_determinant(m, detail::indexes_without(all, c), detail::indexes_without(all, r));
             T const cofactor = (r + c) % 2 ? -minor : minor;
             result(r, c) = cofactor * q;
         }

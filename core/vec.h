@@ -58,7 +58,7 @@ constexpr To convert_element(From value) noexcept {
 
 // Element operations in T. Integers go through unsigned int so that they wrap modulo 2^32.
 template <typename T>
-constexpr T add(T a, T b) noexcept {
+constexpr T element_add(T a, T b) noexcept {
     if constexpr (std::is_integral_v<T>)
         return static_cast<T>(static_cast<unsigned int>(a) + static_cast<unsigned int>(b));
     else
@@ -66,7 +66,7 @@ constexpr T add(T a, T b) noexcept {
 }
 
 template <typename T>
-constexpr T sub(T a, T b) noexcept {
+constexpr T element_sub(T a, T b) noexcept {
     if constexpr (std::is_integral_v<T>)
         return static_cast<T>(static_cast<unsigned int>(a) - static_cast<unsigned int>(b));
     else
@@ -74,7 +74,7 @@ constexpr T sub(T a, T b) noexcept {
 }
 
 template <typename T>
-constexpr T mul(T a, T b) noexcept {
+constexpr T element_mul(T a, T b) noexcept {
     if constexpr (std::is_integral_v<T>)
         return static_cast<T>(static_cast<unsigned int>(a) * static_cast<unsigned int>(b));
     else
@@ -82,7 +82,7 @@ constexpr T mul(T a, T b) noexcept {
 }
 
 template <typename T>
-constexpr T neg(T a) noexcept {
+constexpr T element_neg(T a) noexcept {
     if constexpr (std::is_integral_v<T>)
         return static_cast<T>(0u - static_cast<unsigned int>(a));
     else
@@ -90,7 +90,7 @@ constexpr T neg(T a) noexcept {
 }
 
 template <typename T>
-constexpr T div(T a, T b) {
+constexpr T element_div(T a, T b) {
     if constexpr (std::is_integral_v<T>) {
         if (b == 0)
             throw range_error("Integer division by zero.");
@@ -270,27 +270,27 @@ struct vec_t<T, 4> {
 
 template <typename T, std::size_t N>
 constexpr vec_t<T, N> operator+(vec_t<T, N> const& a, vec_t<T, N> const& b) noexcept {
-    return detail::make_vec<T, N>([&](auto i) { return detail::add(detail::component(a, i), detail::component(b, i)); });
+    return detail::make_vec<T, N>([&](auto i) { return detail::element_add(detail::component(a, i), detail::component(b, i)); });
 }
 
 template <typename T, std::size_t N>
 constexpr vec_t<T, N> operator-(vec_t<T, N> const& a, vec_t<T, N> const& b) noexcept {
-    return detail::make_vec<T, N>([&](auto i) { return detail::sub(detail::component(a, i), detail::component(b, i)); });
+    return detail::make_vec<T, N>([&](auto i) { return detail::element_sub(detail::component(a, i), detail::component(b, i)); });
 }
 
 template <typename T, std::size_t N>
 constexpr vec_t<T, N> operator*(vec_t<T, N> const& a, vec_t<T, N> const& b) noexcept {
-    return detail::make_vec<T, N>([&](auto i) { return detail::mul(detail::component(a, i), detail::component(b, i)); });
+    return detail::make_vec<T, N>([&](auto i) { return detail::element_mul(detail::component(a, i), detail::component(b, i)); });
 }
 
 template <typename T, std::size_t N>
 constexpr vec_t<T, N> operator/(vec_t<T, N> const& a, vec_t<T, N> const& b) {
-    return detail::make_vec<T, N>([&](auto i) { return detail::div(detail::component(a, i), detail::component(b, i)); });
+    return detail::make_vec<T, N>([&](auto i) { return detail::element_div(detail::component(a, i), detail::component(b, i)); });
 }
 
 template <typename T, std::size_t N>
 constexpr vec_t<T, N> operator+(vec_t<T, N> const& v, std::type_identity_t<T> s) noexcept {
-    return detail::make_vec<T, N>([&](auto i) { return detail::add(detail::component(v, i), s); });
+    return detail::make_vec<T, N>([&](auto i) { return detail::element_add(detail::component(v, i), s); });
 }
 
 // For floating types v - s is computed as -(s - v): a component equal to s gives -0, not +0.
@@ -300,23 +300,23 @@ constexpr vec_t<T, N> operator-(vec_t<T, N> const& v, std::type_identity_t<T> s)
         if constexpr (std::is_floating_point_v<T>)
             return -(s - detail::component(v, i));
         else
-            return detail::sub(detail::component(v, i), s);
+            return detail::element_sub(detail::component(v, i), s);
     });
 }
 
 template <typename T, std::size_t N>
 constexpr vec_t<T, N> operator*(vec_t<T, N> const& v, std::type_identity_t<T> s) noexcept {
-    return detail::make_vec<T, N>([&](auto i) { return detail::mul(detail::component(v, i), s); });
+    return detail::make_vec<T, N>([&](auto i) { return detail::element_mul(detail::component(v, i), s); });
 }
 
 template <typename T, std::size_t N>
 constexpr vec_t<T, N> operator/(vec_t<T, N> const& v, std::type_identity_t<T> s) {
-    return detail::make_vec<T, N>([&](auto i) { return detail::div(detail::component(v, i), s); });
+    return detail::make_vec<T, N>([&](auto i) { return detail::element_div(detail::component(v, i), s); });
 }
 
 template <typename T, std::size_t N>
 constexpr vec_t<T, N> operator-(vec_t<T, N> const& v) noexcept {
-    return detail::make_vec<T, N>([&](auto i) { return detail::neg(detail::component(v, i)); });
+    return detail::make_vec<T, N>([&](auto i) { return detail::element_neg(detail::component(v, i)); });
 }
 
 // Geometric functions of floating vectors.

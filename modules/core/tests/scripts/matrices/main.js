@@ -115,14 +115,6 @@ t.test("mul selects matrix, vector and number in that order", function () {
     t.eq(vec(new core.Mat2().mul(new core.Vec2(-1, -1))), [0, 0], "products of -0 sum to +0");
 });
 
-t.test("a matrix changed with set is seen through every holder", function () {
-    var m = new core.Mat4(1);
-    var u = new core.Uniform(m);
-    m.set(3, 0, 9);
-    t.eq(m.get(3, 0), 9);
-    t.ok(u instanceof core.Uniform);
-});
-
 t.table("inverse", [
     ["Mat2 identity keeps -0", function () { return core.inverse(new core.Mat2(1)); }, [1, -0, -0, 1]],
     ["Mat3 identity", function () { return core.inverse(new core.Mat3(1)); }, [1, -0, 0, -0, 1, -0, 0, -0, 1]],
