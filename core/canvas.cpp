@@ -202,7 +202,7 @@ void append_quad(buffer& vertices, sprite const& s) {
 
 }  // namespace
 
-void canvas::draw_sprites(std::vector<ptr<sprite>>& sprites) {
+void canvas::draw_sprites(std::vector<ptr<sprite>> const& sprites) {
     context.get();  // a canvas without a context fails before anything is drawn
 
     // The texture object of every sprite, found before anything is drawn: a null sprite or

@@ -133,7 +133,7 @@ public:
     ptr<vec_t<float, 2>> scale;
 
 private:
-    void draw_sprites(std::vector<ptr<sprite>>& sprites);
+    void draw_sprites(std::vector<ptr<sprite>> const& sprites);
     void flush(ptr<tov::texture> const& batch_texture, std::size_t quads);
 
     ptr<render_context> context;

@@ -8,6 +8,8 @@
 #include "core/program.h"
 #include "core/shader.h"
 #include "core/texture.h"
+#include "core/uniform_set.h"
+#include "core/vertex_attr_list.h"
 #include "gl_fixture.h"
 
 namespace tov {
@@ -145,6 +147,47 @@ TEST_F(Resources, FrameBufferKeepsItsTextureAlive) {
     EXPECT_THROW(context->use(target), invalid_ptr);
     target = ptr<frame_buffer>();
     EXPECT_TRUE(glIsTexture(name));
+}
+
+TEST(VertexAttrList, StrideCountsEveryAttribute) {
+    vertex_attr_list list;
+    list.push(vertex_attr("m", vertex_attr::type::MAT4));
+    EXPECT_EQ(list.stride(), 64u);
+    vertex_attr f("f", vertex_attr::type::FLOAT);
+    list.push(f);
+    list.push(f);  // two independent copies
+    EXPECT_EQ(list.stride(), 72u);
+    ASSERT_EQ(list.attributes().size(), 3u);
+    EXPECT_NE(list.attributes()[1].get(), list.attributes()[2].get());
+
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { list.push(vertex_attr("bad", vertex_attr::type(7))); }),
+              "Unknown vertex attribute type.");
+    EXPECT_EQ(list.stride(), 72u);
+    EXPECT_EQ(list.attributes().size(), 3u);
+
+    auto shape = vertex_attr::typeToTypeInfo(vertex_attr::type::MAT3);
+    EXPECT_EQ(shape.component_type, GLenum(GL_FLOAT));
+    EXPECT_EQ(shape.components, 3u);
+    EXPECT_EQ(shape.locations, 3);
+
+    vertex_attr_list canvas_layout{make_ptr<vertex_attr>("p", vertex_attr::type::VEC2),
+                                   make_ptr<vertex_attr>("c", vertex_attr::type::VEC4),
+                                   make_ptr<vertex_attr>("t", vertex_attr::type::VEC2),
+                                   make_ptr<vertex_attr>("m", vertex_attr::type::MAT3)};
+    EXPECT_EQ(canvas_layout.stride(), 68u);
+    EXPECT_THROW((vertex_attr_list{make_ptr<vertex_attr>("p", vertex_attr::type::VEC2), ptr<vertex_attr>()}),
+                 invalid_ptr);
+}
+
+TEST(UniformSet, SetReplacesAndUnsetIgnoresAbsentNames) {
+    uniform_set set{{"a", 1.0f}, {"a", 2.0f}};
+    EXPECT_EQ(std::get<float>(set.values().at("a")), 1.0f);  // the first of a repeated name wins
+    auto colour = make_ptr<vec_t<float, 4>>();
+    set.set("a", colour);  // a new alternative replaces the old one
+    EXPECT_EQ((std::get<ptr<vec_t<float, 4>>>(set.values().at("a")).get()), colour.get());
+    set.unset("absent");
+    set.unset("a");
+    EXPECT_TRUE(set.values().empty());
 }
 
 }  // namespace
