@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/dll/runtime_symbol_info.hpp>
 #include <boost/program_options.hpp>
@@ -19,6 +20,32 @@ namespace po = boost::program_options;
 namespace tovjs {
 
 namespace {
+
+#ifdef TOVJS_DEBUGGER
+// The debugger port as the command line gives it: decimal digits only, at most 65535. (The option
+// library's own conversion of an unsigned 16-bit value takes "-1" as 65535.)
+struct Port {
+    std::uint16_t value;
+};
+
+std::ostream& operator<<(std::ostream& stream, Port port) {
+    return stream << port.value;
+}
+
+void validate(boost::any& result, std::vector<std::string> const& texts, Port*, int) {
+    po::validators::check_first_occurrence(result);
+    std::string const& text = po::validators::get_single_string(texts);
+    unsigned long value = 0;
+    bool valid = !text.empty() && text.size() <= 5;
+    for (char c : text) {
+        valid = valid && c >= '0' && c <= '9';
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (!valid || value > 65535)
+        throw po::invalid_option_value(text);
+    result = Port{static_cast<std::uint16_t>(value)};
+}
+#endif
 
 std::string readMainScript(std::string const& projectDirectory) {
     tov::buffer const settings = tov::local_file_system(projectDirectory)
@@ -37,7 +64,10 @@ std::optional<Options> optionsFromCommandLine(int argc, char** argv) {
     visible.add_options()
         ("help,h", "show help")
 #ifdef TOVJS_DEBUGGER
-        ("debug-port", po::value<std::uint16_t>(&options.debugPort)->default_value(options.debugPort),
+        ("debug-port",
+         po::value<Port>()->default_value(Port{options.debugPort})->notifier([&](Port port) {
+             options.debugPort = port.value;
+         }),
          "debugger port")
 #endif
         ("doc-path", po::value<std::string>(&options.docPath), "documentation generator output path");

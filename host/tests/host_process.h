@@ -2,6 +2,8 @@
 // with its standard output and error captured, and prepares the directories a run needs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -42,7 +44,7 @@ private:
     // One poll round over both pipes; false when both are closed.
     bool pump(std::chrono::milliseconds timeout);
 
-    int pid = -1;
+    pid_t pid = -1;
     int outFd = -1;
     int errFd = -1;
     RunResult result;

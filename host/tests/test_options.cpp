@@ -47,6 +47,7 @@ TEST_P(Flavours, BadCommandLinesAreFatalBeforeAnythingElse) {
         {"--doc-path"},              // an option without its value
         {"--debug-port=70000", "game"},
         {"--debug-port=port", "game"},
+        {"--debug-port=-1", "game"},  // not wrapped around to 65535
     };
     for (auto const& args : cases) {
         auto const result = run(builtHost(debug), {args, dir.path(), {}});
