@@ -1,6 +1,8 @@
 // SDL clock and event polling.
 #include "core/tovra.h"
 
+#include <utility>
+
 #include <SDL2/SDL.h>
 
 namespace tov {
