@@ -2,6 +2,7 @@
 // arithmetic and geometric functions compared to the bit (signed zeros, NaN, integer wrapping).
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -33,9 +34,13 @@ TEST(Vec, HoldsItsComponentsAndNothingElse) {
     static_assert(sizeof(vec1) == 4 && sizeof(vec2) == 8 && sizeof(vec3) == 12 && sizeof(vec4) == 16);
     static_assert(sizeof(tov::vec_t<double, 3>) == 24);
     static_assert(std::is_standard_layout_v<vec4> && std::is_trivially_copyable_v<vec4>);
-    vec3 v(1, 2, 3);
-    EXPECT_EQ(v.data(), &v.x);
-    EXPECT_EQ(v.data()[2], 3.f);
+    // The components lie in order with nothing between them, as OpenGL and byte buffers read them.
+    vec3 const v(1, 2, 3);
+    float laid_out[3];
+    std::memcpy(laid_out, &v, sizeof v);
+    EXPECT_EQ(laid_out[0], 1.f);
+    EXPECT_EQ(laid_out[2], 3.f);
+    EXPECT_EQ(static_cast<void const*>(v.data()), static_cast<void const*>(&v));
 }
 
 TEST(Vec, AliasesShareTheirComponent) {
