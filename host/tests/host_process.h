@@ -39,6 +39,8 @@ public:
     bool waitForOutput(std::string const& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Reads the rest of the output and waits for the exit; kills the process when the time runs out.
     RunResult finish(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Standard error as read so far.
+    std::string const& errorSoFar() const { return result.err; }
 
 private:
     // One poll round over both pipes; false when both are closed.

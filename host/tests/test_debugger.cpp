@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -104,6 +105,24 @@ protected:
             host, RunOptions{{"--debug-port", std::to_string(port), "game"}, dir.path(), {}});
     }
 
+    // Starts the host and waits for its waiting line. A port taken by someone else between
+    // freePort() and the host's bind is tried again with another one.
+    std::unique_ptr<HostProcess> startWaiting() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            auto process = start();
+            if (process->waitForOutput(waitingLine()))
+                return process;
+            auto const result = process->finish();
+            if (result.err.find("Fatal error: bind: ") == std::string::npos) {
+                ADD_FAILURE() << "no waiting line:\n" << result.out << result.err;
+                return nullptr;
+            }
+            port = freePort();
+        }
+        ADD_FAILURE() << "no free port";
+        return nullptr;
+    }
+
     std::string waitingLine() const {
         return "Debugger waiting for connection (port: " + std::to_string(port) + ")...\n";
     }
@@ -114,8 +133,8 @@ protected:
 };
 
 TEST_F(Debugger, WaitsForAClientThenRunsOnWhenTheClientLeaves) {
-    auto process = start();
-    ASSERT_TRUE(process->waitForOutput(waitingLine()));
+    auto process = startWaiting();
+    ASSERT_TRUE(process);
     EXPECT_TRUE(listensOnLoopbackOnly(port));
 
     int const client = connectTo(port);
@@ -130,25 +149,33 @@ TEST_F(Debugger, WaitsForAClientThenRunsOnWhenTheClientLeaves) {
 }
 
 TEST_F(Debugger, NothingRegistersOrRunsBeforeAClientConnects) {
-    auto process = start();
-    ASSERT_TRUE(process->waitForOutput(waitingLine()));
-    // Give the host a moment in which it could (wrongly) go on.
-    EXPECT_FALSE(process->waitForOutput("main ran", std::chrono::milliseconds(300)));
-    int const client = connectTo(port);
-    ASSERT_GE(client, 0);
-    resetAndClose(client);  // a reset ends the session like a clean close
-    auto const result = process->finish();
-    EXPECT_EQ(result.status, 0) << result.err;
-    auto const err = lines(result.err);
-    // Loading happens before the wait; registration only after the client came.
-    EXPECT_THAT(result.err, HasSubstr("Loading: "));
-    EXPECT_THAT(result.err, HasSubstr("registered tovra-test"));
-    EXPECT_EQ(result.out, waitingLine() + "main ran\nloop ran\n");
+    // A client that leaves before reading anything, with a reset or an orderly close, ends the
+    // debug session like any other close.
+    for (bool const reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "close");
+        auto process = startWaiting();
+        ASSERT_TRUE(process);
+        // Give the host a moment in which it could (wrongly) go on.
+        EXPECT_FALSE(process->waitForOutput("main ran", std::chrono::milliseconds(300)));
+        EXPECT_THAT(process->errorSoFar(), HasSubstr("Loading: "));
+        EXPECT_THAT(process->errorSoFar(), Not(HasSubstr("registered")));
+        int const client = connectTo(port);
+        ASSERT_GE(client, 0);
+        if (reset)
+            resetAndClose(client);
+        else
+            close(client);
+        auto const result = process->finish();
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("registered tovra-test"));
+        EXPECT_EQ(result.out, waitingLine() + "main ran\nloop ran\n");
+        port = freePort();
+    }
 }
 
 TEST_F(Debugger, ServesTheProtocolToTheOneClientOnly) {
-    auto process = start();
-    ASSERT_TRUE(process->waitForOutput(waitingLine()));
+    auto process = startWaiting();
+    ASSERT_TRUE(process);
     int const client = connectTo(port);
     ASSERT_GE(client, 0);
     EXPECT_THAT(readLine(client), StartsWith("2 "));
