@@ -74,11 +74,11 @@ def xdotool(x, *args):
 class Host:
     """The release host running one project, its output kept in files."""
 
-    def __init__(self, host, *arguments, env, workdir):
+    def __init__(self, host, *arguments, env, workdir, cwd=None):
         self.stdout_path = os.path.join(workdir, "host.stdout")
         self.stderr_path = os.path.join(workdir, "host.stderr")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([host, *arguments], env=env, stdin=subprocess.DEVNULL,
+            self.process = subprocess.Popen([host, *arguments], env=env, cwd=cwd, stdin=subprocess.DEVNULL,
                                             stdout=out, stderr=err)
 
     def output(self):
@@ -278,7 +278,8 @@ def hold_key(x, key, seconds):
 
 
 def case_game(args, x, workdir):
-    host = Host(args.host, os.path.join(SOURCE_ROOT, "demo"), env=x.env, workdir=workdir)
+    # Started as the README's main command starts it: from the repository, no project given.
+    host = Host(args.host, env=x.env, workdir=workdir, cwd=SOURCE_ROOT)
     try:
         window = Window(x, "Star Catcher", host)
         check((window.width, window.height) == (640, 480), f"window size {window.width} x {window.height}")
