@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <functional>
 #include <string_view>
 #include <tuple>
@@ -153,41 +152,6 @@ private:
 template <typename Sig, bool accessor>
 using function_wrapper_for =
     FunctionWrapper<Sig, std::make_index_sequence<std::tuple_size_v<typename signature_traits<Sig>::params>>, accessor>;
-
-// Raises a script error of the given code whose "fileName" and "lineNumber" are those of the
-// nearest script function on the call stack (normally the caller); only "message" without one.
-[[noreturn]] inline void throwESError(duk_hthread* ctx, int code, std::string_view message) {
-    duk_idx_t const base = duk_get_top(ctx);
-    duk_int_t line = 0;
-    bool found = false;
-    for (duk_int_t level = -1;; --level) {
-        duk_inspect_callstack_entry(ctx, level);
-        if (duk_is_undefined(ctx, -1)) {
-            duk_pop(ctx);
-            break;
-        }
-        if (duk_get_prop_string(ctx, -1, "lineNumber"))
-            line = duk_to_int(ctx, -1);
-        duk_pop(ctx);
-        if (duk_get_prop_string(ctx, -1, "function") && duk_get_prop_string(ctx, -1, "fileName") &&
-            duk_to_string(ctx, -1)) {
-            found = true;  // [... entry function fileName]: the name stays on the stack
-            break;
-        }
-        duk_set_top(ctx, base);
-    }
-    duk_push_error_object_raw(ctx, code, "duk/detail/function_wrapper.h", 61, nullptr);
-    if (found) {
-        duk_push_int(ctx, line);
-        duk_put_prop_string(ctx, -2, "lineNumber");
-        duk_dup(ctx, -2);
-        duk_put_prop_string(ctx, -2, "fileName");
-    }
-    duk_push_lstring(ctx, message.data(), message.size());
-    duk_put_prop_string(ctx, -2, "message");
-    duk_throw_raw(ctx);
-    std::abort();  // not reached: the engine's throw does not return
-}
 
 // The native function of an overload set: candidates in declaration order, the first that fits is
 // called. Pushed with DUK_VARARGS.

@@ -2,7 +2,8 @@
 // next(), a Symbol.iterator method) is turned into a native exception that holds the error value
 // itself, so every handle and container on the way out is released by ordinary unwinding while no
 // engine error is in flight; the native function boundary then throws the same value again.
-// The same boundary turns every other std::exception into a script error carrying its text.
+// The same boundary turns every other std::exception into a script error carrying its text, raised
+// like the layer's own TypeErrors (throwESError) with the calling script's file and line.
 #pragma once
 
 #include <cstdlib>
@@ -45,7 +46,40 @@ private:
 // Throws the error value on top of the stack (left by a failed duk_pcall) as a native exception.
 [[noreturn]] inline void throw_script_error(duk_hthread* ctx) { throw script_exception(ctx); }
 
-[[noreturn]] inline void throwESError(duk_hthread* ctx, int code, std::string_view message);
+// Raises a script error of the given code whose "fileName" and "lineNumber" are those of the
+// nearest script function on the call stack (normally the caller); only "message" without one.
+[[noreturn]] inline void throwESError(duk_hthread* ctx, int code, std::string_view message) {
+    duk_idx_t const base = duk_get_top(ctx);
+    duk_int_t line = 0;
+    bool found = false;
+    for (duk_int_t level = -1;; --level) {
+        duk_inspect_callstack_entry(ctx, level);
+        if (duk_is_undefined(ctx, -1)) {
+            duk_pop(ctx);
+            break;
+        }
+        if (duk_get_prop_string(ctx, -1, "lineNumber"))
+            line = duk_to_int(ctx, -1);
+        duk_pop(ctx);
+        if (duk_get_prop_string(ctx, -1, "function") && duk_get_prop_string(ctx, -1, "fileName") &&
+            duk_to_string(ctx, -1)) {
+            found = true;  // [... entry function fileName]: the name stays on the stack
+            break;
+        }
+        duk_set_top(ctx, base);
+    }
+    duk_push_error_object_raw(ctx, code, "duk/detail/function_wrapper.h", 61, nullptr);
+    if (found) {
+        duk_push_int(ctx, line);
+        duk_put_prop_string(ctx, -2, "lineNumber");
+        duk_dup(ctx, -2);
+        duk_put_prop_string(ctx, -2, "fileName");
+    }
+    duk_push_lstring(ctx, message.data(), message.size());
+    duk_put_prop_string(ctx, -2, "message");
+    duk_throw_raw(ctx);
+    std::abort();  // not reached: the engine's throw does not return
+}
 
 // The engine's own fatal exception (thrown only when no fatal handler is installed) is a
 // std::runtime_error too; it must never be turned into a catchable script error.

@@ -43,7 +43,7 @@ struct type_traits_options {
 // candidates of an overload set, so that each object argument is looked up once per call.
 class record_cache {
 public:
-    static constexpr int size = 16;
+    static constexpr int size = 8;  // positions beyond are looked up uncached
 
     explicit record_cache(duk_hthread* ctx) noexcept : ctx(ctx) {}
 
@@ -64,7 +64,7 @@ public:
 
 private:
     std::uint32_t known = 0;
-    ObjectInfo* records[size];
+    ObjectInfo* records[size] = {};
 };
 
 // Narrows a double to float: round to nearest, beyond the float range an infinity, NaN stays NaN.
