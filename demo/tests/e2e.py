@@ -72,7 +72,7 @@ def xdotool(x, *args):
 
 
 class Host:
-    """The release host running one project, its output kept in files."""
+    """A host program running one project, its output kept in files."""
 
     def __init__(self, host, *arguments, env, workdir, cwd=None):
         self.stdout_path = os.path.join(workdir, "host.stdout")
@@ -296,7 +296,7 @@ def case_game(args, x, workdir):
         hits, total = count(shot, GRASS, 0, GRASS_ROW, 640, GRASS_ROW + 1)
         check(hits == total, f"only {hits} of {total} pixels of the grass row are grass")
         hits, _ = count(shot, HEART, 560, 6, 640, 20)
-        check(hits >= 3 * 40, f"three hearts expected at the top right, found {hits} heart pixels")
+        check(hits >= 3 * 100, f"three hearts expected at the top right, found {hits} heart pixels")
         hits, _ = count(shot, WHITE, 0, 6, 300, 22)
         check(hits >= 100, f"the score line should be printed in white, found {hits} white pixels")
         hits, _ = count(shot, HELP_GREY, 0, 460, 640, 478)
@@ -304,13 +304,13 @@ def case_game(args, x, workdir):
         start = player_centre(window, shot)
         check(abs(start - 320) <= 2, f"the basket starts at x {start}, not in the middle")
 
-        hold_key(x, "a", 0.5)
+        hold_key(x, "a", 0.6)
         shot = wait_for_frame(x, window, host, lambda s: player_centre(window, s) is not None, "e2e-game-left.png")
         shot.save_png("e2e-game-left.png")
         left = player_centre(window, shot)
         check(left < start - 20, f"holding A should move the basket left: x {start} -> {left}")
 
-        hold_key(x, "Right", 0.3)
+        hold_key(x, "Right", 0.4)
         shot = wait_for_frame(x, window, host, lambda s: player_centre(window, s) is not None, "e2e-game-right.png")
         shot.save_png("e2e-game-right.png")
         right = player_centre(window, shot)
