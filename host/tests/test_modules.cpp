@@ -1,5 +1,7 @@
 // Module discovery, loading, registration and shut-down order, with the test module files in the
 // executable's directory of an isolated host copy and in TOVJS_MODULE_PATH directories.
+#include <csignal>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -166,6 +168,16 @@ TEST(Modules, FailedRegistrationDestroysTheHeapThenUnloadsThenReports) {
         EXPECT_THAT(err[8], ::testing::StartsWith("Fatal error: "));
         EXPECT_THAT(err[8], HasSubstr(c.message));
     }
+}
+
+TEST(Modules, DuktapesFatalPathPrintsAndAborts) {
+    TempDir dir;
+    auto const host = isolatedHost(dir / "bin", false);
+    installModule("throws", false, dir / "bin", "tovrajs-b.so");
+    writeProject(dir / "game", "function loop() { return false; }");
+    auto const result = run(host, {{"game"}, dir.path(), {{"TOVRA_TEST_THROW", "fatal"}}});
+    EXPECT_EQ(result.status, 128 + SIGABRT);
+    EXPECT_THAT(result.err, ::testing::EndsWith("registering tovra-throws\nfatal error in registration\n"));
 }
 
 TEST(Modules, WithoutModulesTheProjectStillRuns) {

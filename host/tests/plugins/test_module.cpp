@@ -91,14 +91,17 @@ private:
     char* text;
 };
 
-// TOVRA_TEST_THROW selects the failure: "script" raises a script error, anything else throws a
-// native exception with its text in the heap. Either way something is left on the stack.
+// TOVRA_TEST_THROW selects the failure: "script" raises a script error, "fatal" takes Duktape's
+// fatal path, anything else throws a native exception with its text in the heap. Something is
+// left on the stack either way.
 [[maybe_unused]] void registerThrowing(duk_context* ctx, tovjs::Options const&) {
     report("registering");
     duk_push_string(ctx, "left behind");
     char const* kind = std::getenv("TOVRA_TEST_THROW");
     if (kind && std::strcmp(kind, "script") == 0)
         duk_error(ctx, DUK_ERR_RANGE_ERROR, "script error in registration");
+    if (kind && std::strcmp(kind, "fatal") == 0)
+        duk_fatal(ctx, "fatal error in registration");
     throw HeapTextError(ctx, "registration failed in " TEST_MODULE_NAME);
 }
 
