@@ -146,7 +146,8 @@ RunResult run(std::filesystem::path const& executable, RunOptions const& options
 
 TempDir::TempDir() {
     std::random_device random;
-    auto const base = std::filesystem::temp_directory_path();
+    // Canonical, because the host reports its own directory with symbolic links resolved.
+    auto const base = std::filesystem::canonical(std::filesystem::temp_directory_path());
     for (;;) {
         root = base / ("tovrajs-host-test-" + std::to_string(random()));
         if (std::filesystem::create_directory(root))

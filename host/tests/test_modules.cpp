@@ -194,7 +194,8 @@ TEST(Modules, TheBuiltHostSearchesItsOwnDirectory) {
     writeProject(dir / "game", "function loop() { return false; }");
     auto const result = run(builtHost(false), {{"game"}, dir.path(), {{"TOVJS_MODULE_PATH", std::nullopt}}});
     EXPECT_EQ(result.status, 0) << result.err;
-    for (auto const& entry : std::filesystem::directory_iterator(TOVRA_BINARY_DIR)) {
+    // The host knows its directory as the system resolves it, symbolic links and all.
+    for (auto const& entry : std::filesystem::directory_iterator(std::filesystem::canonical(TOVRA_BINARY_DIR))) {
         std::string const name = entry.path().filename().string();
         bool const isModule = name.starts_with("tovrajs-") && name.ends_with(".so") && !name.ends_with("-dbg.so") &&
                               name != "tovrajs-duktape.so" && name != "tovrajs-common.so";

@@ -104,7 +104,7 @@ TEST(Options, DirectoryLinesShowTheExecutableDirectoryAndTheProjectPathAsTyped) 
         EXPECT_EQ(result.status, 0) << result.err;
         auto const err = lines(result.err);
         ASSERT_GE(err.size(), 3u);
-        EXPECT_EQ(err[0], "Working directory: " + std::string(TOVRA_BINARY_DIR));
+        EXPECT_EQ(err[0], "Working directory: " + std::filesystem::canonical(TOVRA_BINARY_DIR).string());
         EXPECT_EQ(err[1], "Project directory: " + path);
         EXPECT_EQ(err[2], "Loading modules...");
     }
