@@ -83,7 +83,11 @@ void registerModule(duk_context* ctx, tovjs::Options const& options) {
     duk_put_prop_lstring(ctx, -2, "clone", 5);
 }
 
-// The documentation pass runs the same walk with the documentation policy once it exists.
+// The documentation pass: the same walk with the documentation policy, over default settings
+// (project directory "demo"). Once that policy exists, this becomes
+//     processModule<tovjs::DukDocGen>(tovjs::Options{}, std::ref(builder));
+// with the line X(tovjs::DukDocGen, (std::reference_wrapper<tovjs::DukDocBuilder>)) added to
+// TOVRA_CORE_POLICIES in export.h; nothing else changes.
 void generateDoc(tovjs::DukDocBuilder&) {}
 
 }  // namespace

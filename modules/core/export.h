@@ -134,8 +134,8 @@ namespace core_module {
 template <typename Policy, typename T, typename... Constructors>
 using Class = typename Policy::template Class<T, Constructors...>;
 
-// Math value classes, each group at its place of the exports order. The math translation units
-// define them (export_math_slots.cpp holds empty definitions until they do).
+// Math value classes, each group at its place of the exports order (export_vec.cpp and the other
+// math translation units).
 template <typename Policy, typename... Args> void registerDMatClasses(Args&... args);   // DMat2-DMat4
 template <typename Policy, typename... Args> void registerDRectClasses(Args&... args);  // DRect2-DRect4
 template <typename Policy, typename... Args> void registerDVecClasses(Args&... args);   // DVec1-DVec4
