@@ -33,7 +33,6 @@ static_assert(sizeof(function_key) == function_key_length + 1);
 template <typename F>
 struct function_box {
     F callable;
-    bool alive = true;  // false once finalized on a function whose key could not be removed
 };
 
 template <typename F>
@@ -43,7 +42,7 @@ duk_ret_t function_trampoline(duk_context* ctx) {
         duk_get_prop_lstring(ctx, -1, function_key, function_key_length);
         auto* box = static_cast<function_box<F>*>(duk_get_pointer(ctx, -1));
         duk_pop_2(ctx);
-        if (!box || !box->alive)
+        if (!box)
             throw error(ctx, "called invalid or finalized function");
         if (duk_get_top(ctx) != 0)
             (void)duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, "duk/detail/type_traits.h", 370, "no matching function found");
@@ -55,22 +54,17 @@ duk_ret_t function_trampoline(duk_context* ctx) {
     });
 }
 
-// Frees the callable of the function's own key, removing the key first; a function whose key
-// cannot be removed (frozen or sealed) keeps a dead box instead of a dangling pointer.
+// Frees the callable under the function's own key, removing the key first (clearing it on a
+// frozen or sealed function), so a function rescued after this reads as finalized.
 template <typename F>
 duk_ret_t function_finalizer(duk_context* ctx) {
     own_pointer own = find_own_pointer(ctx, 0, function_key, function_key_length);
     auto* box = static_cast<function_box<F>*>(own.pointer);
-    if (!box || !box->alive)
+    if (!box)
         return 0;
-    if (own.removable) {
-        duk_del_prop_lstring(ctx, 0, function_key, function_key_length);
-        box->~function_box<F>();
-        duk_free(ctx, box);
-    } else {
-        box->callable.~F();
-        box->alive = false;
-    }
+    remove_own_key(ctx, 0, function_key, function_key_length, own.removable);
+    box->~function_box<F>();
+    duk_free(ctx, box);
     return 0;
 }
 

@@ -200,17 +200,6 @@ public:
     tov::ptr<U> value;
 };
 
-// What a record becomes when its object cannot lose the record key (a frozen or sealed object
-// whose finalizer ran): it holds nothing and refuses every type, so the key never dangles.
-class DeadRecord final : public RecordBase {
-public:
-    using RecordBase::RecordBase;
-    bool checkType(std::uint64_t) override { return false; }
-    void finalize() override {}
-    void clone() override { throw error(ctx, "accessing invalid or finalized object"); }
-    bool getImpl(std::uint64_t, std::byte*) override { return false; }
-};
-
 // Destroys a record in place and gives its memory back to the engine.
 inline void destroy_record(duk_hthread* ctx, ObjectInfo* record) noexcept {
     record->~ObjectInfo();
@@ -262,14 +251,32 @@ inline own_record find_own_record(duk_hthread* ctx, duk_idx_t index) {
     return {static_cast<ObjectInfo*>(p.pointer), p.removable};
 }
 
-// Takes the object's own record away from it: the key is deleted first, so the object never keeps
-// a pointer to freed memory. Returns null, changing nothing, when the object holds no record of its
-// own or its key cannot be removed. The caller then destroys the record (ObjectInfo::finalize).
+// Clears a hidden key of the object at `index` without deleting it: forced, so that it works on a
+// sealed or frozen object too, whose keys are no longer configurable.
+inline void clear_key(duk_hthread* ctx, duk_idx_t index, char const* key, duk_size_t length) {
+    index = duk_normalize_index(ctx, index);
+    duk_push_lstring(ctx, key, length);
+    duk_push_undefined(ctx);
+    duk_def_prop(ctx, index, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
+}
+
+// Removes an own hidden key: deleted when it can be, cleared otherwise.
+inline void remove_own_key(duk_hthread* ctx, duk_idx_t index, char const* key, duk_size_t length, bool removable) {
+    if (removable)
+        duk_del_prop_lstring(ctx, index, key, length);
+    else
+        clear_key(ctx, index, key, length);
+}
+
+// Takes the object's own record away from it: the key is deleted first (cleared, on a sealed or
+// frozen object), so the object never keeps a pointer to freed memory. Returns null, changing
+// nothing, when the object holds no record of its own. The caller then destroys the record
+// (ObjectInfo::finalize).
 inline ObjectInfo* detach_own_record(duk_hthread* ctx, duk_idx_t index) {
     own_record own = find_own_record(ctx, index);
-    if (!own.record || !own.removable)
+    if (!own.record)
         return nullptr;
-    duk_del_prop_lstring(ctx, index, record_key, record_key_length);
+    remove_own_key(ctx, index, record_key, record_key_length, own.removable);
     return own.record;
 }
 
@@ -284,20 +291,24 @@ inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
 }
 
 // The finalizer every wrapped object gets (2 declared arguments: the object, heap destruction).
-// It acts only on the object's own record; when the key cannot be removed (the object was frozen
-// or sealed) the record is emptied in place instead, since the object may still be rescued.
+// It acts only on the object's own record: a record read through the object that its prototype
+// yields too is inherited and belongs to another object (records are never shared). The key is
+// cleared before the record is freed, so an object rescued by a script finalizer in the same
+// collection reads as finalized instead of reaching freed memory. No property descriptor is built:
+// this runs for every wrapped object that dies.
 inline duk_ret_t record_finalizer(duk_context* ctx) {
-    own_record own = find_own_record(ctx, 0);
-    if (!own.record)
+    duk_get_prop_lstring(ctx, 0, record_key, record_key_length);
+    auto* record = static_cast<ObjectInfo*>(duk_get_pointer(ctx, -1));
+    duk_pop(ctx);
+    if (!record)
         return 0;
-    if (own.removable) {
-        duk_del_prop_lstring(ctx, 0, record_key, record_key_length);
-        destroy_record(ctx, own.record);
-    } else {
-        duk_hthread* made_on = record_context(own.record);
-        own.record->~ObjectInfo();
-        ::new (static_cast<void*>(own.record)) DeadRecord(made_on);
-    }
+    duk_get_prototype(ctx, 0);
+    ObjectInfo* inherited = find_record(ctx, -1);
+    duk_pop(ctx);
+    if (inherited == record)
+        return 0;
+    clear_key(ctx, 0, record_key, record_key_length);
+    destroy_record(ctx, record);
     return 0;
 }
 

@@ -158,14 +158,20 @@ TEST_F(records, finalizers_leave_inherited_records_alone) {
 }
 
 TEST_F(records, frozen_objects_never_keep_a_dangling_record) {
-    EXPECT_EQ(h.eval("var f = Object.freeze(new Vec3(1, 2, 3)); finalize(f) + ',' + refX(f)"), "false,1");
-    // A frozen object collected and rescued by another object's finalizer: its record is emptied
-    // in place, so the rescued object is refused instead of reading freed memory.
-    EXPECT_EQ(h.eval("var rescued; (function() { var holder = {}; holder.f = Object.freeze(new Vec3(1, 2, 3));"
-                     " Duktape.fin(holder, function(o) { rescued = o.f; }); f = undefined; })(); 1"), "1");
+    EXPECT_EQ(h.eval("var f = Object.freeze(new Vec3(1, 2, 3)); refX(f) + ',' + finalize(f) + ',' + finalize(f)"), "1,true,false");
+    EXPECT_EQ(h.eval("try { refX(f) } catch (e) { e.message }"), "No matching function overload found.");
+    EXPECT_EQ(toy::live::count, 0);
+    // An object collected and rescued by another object's finalizer in the same collection, frozen
+    // or not: its record is gone and its key cleared, so it is refused instead of reading freed
+    // memory.
+    EXPECT_EQ(h.eval("var rescued = [];"
+                     "(function() { var holder = {}; holder.f = Object.freeze(new Vec3(1, 2, 3)); holder.g = new Vec3(4, 5, 6);"
+                     " Duktape.fin(holder, function(o) { rescued.push(o.f, o.g); }); })(); 1"), "1");
     gc();
-    EXPECT_EQ(h.eval("typeof rescued"), "object");
-    EXPECT_EQ(h.eval("try { refX(rescued) } catch (e) { e.message }"), "No matching function overload found.");
+    EXPECT_EQ(h.eval("rescued.length"), "2");
+    EXPECT_EQ(toy::live::count, 0);
+    EXPECT_EQ(h.eval("rescued.map(function (v) { try { return refX(v) } catch (e) { return e.message } }).join('|')"),
+              "No matching function overload found.|No matching function overload found.");
 }
 
 TEST_F(records, constructor_call_attaches_to_this_and_prototype_comes_from_the_holder) {
