@@ -178,14 +178,12 @@ t.test("finalize", function () {
     t.eq(core.finalize(heir), false, "an inherited record is not destroyed");
     t.eq(owner.size(), 4, "the owner keeps its record");
 
+    // A frozen object cannot lose its key: the key is cleared instead, and the record destroyed.
     var frozen = new core.Buffer("ab");
     Object.freeze(frozen);
-    var result;
-    try { result = core.finalize(frozen); } catch (e) { result = "threw"; }
-    if (result === true)
-        t.throws(function () { frozen.size(); }, NO_MATCH, "finalized frozen object");
-    else
-        t.eq(frozen.size(), 2, "a frozen object keeps a live record");
+    t.eq(core.finalize(frozen), true, "finalize of a frozen object");
+    t.throws(function () { frozen.size(); }, NO_MATCH, "a finalized frozen object");
+    t.eq(core.finalize(frozen), false, "nothing left to destroy");
 });
 
 t.test("clone", function () {
