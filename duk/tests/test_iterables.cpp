@@ -105,6 +105,12 @@ TEST_F(iterables, script_errors_of_the_protocol_come_back_unchanged) {
                      " try { sumX(o) } catch (e) { e === thrown }"),
               "true");
     expect_no_handles();
+    // An engine error raised by a getter of the result unwinds the same frames.
+    EXPECT_EQ(h.eval("var g = {}; g[Symbol.iterator] = function () { return { next: function () {"
+                     " return { get done() { throw new SyntaxError('getter') } } } } };"
+                     " try { sumX(g) } catch (e) { e.name + ':' + e.message }"),
+              "SyntaxError:getter");
+    expect_no_handles();
     EXPECT_EQ(h.eval("var p = {}; p[Symbol.iterator] = function () { throw 'plain string' };"
                      " try { sumX(p) } catch (e) { typeof e + ':' + e }"),
               "string:plain string");
