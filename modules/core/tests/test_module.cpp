@@ -103,3 +103,10 @@ TEST(Finalize, ErrorOfANativeCallableFinalizerReachesTheScript) {
     // A finalizer that succeeds: the key goes, and a second finalize finds nothing.
     EXPECT_EQ(heap.eval("Duktape.fin(f, function () {}); core.finalize(f) + ' ' + core.finalize(f)"), "true false");
 }
+
+TEST(Finalize, TheModuleObjectFsStaysFinalizedForTheRun) {
+    ScriptHeap heap;
+    EXPECT_EQ(heap.eval("core.finalize(core.fs)"), "true");
+    EXPECT_EQ(heap.eval("core.fs.isFile('x')"), "Error: TypeError: No matching function overload found.");
+    EXPECT_EQ(heap.eval("core.finalize(core.fs)"), "false");
+}
