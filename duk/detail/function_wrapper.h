@@ -59,25 +59,33 @@ template <typename R, typename C, typename... A>
 struct signature_traits<R (C::*)(A...) const noexcept> : signature_traits<R (C::*)(A...) const> {};
 
 // The state of one native call shared by the candidates of an overload set: whether `this` has
-// been moved in front of the arguments, and the records found so far. `this` is inserted once for
-// a set of methods and removed again only when the set fails or a function candidate follows.
+// been pushed, and the records found so far. `this` is pushed once for a set of methods, above the
+// arguments (which then need not move), and popped again only when the set fails or a function
+// candidate follows. Parameter k of a candidate is at stack index `position(k)`: for a member or
+// accessor signature `this` is parameter 0 and the arguments follow it.
 class call_state {
 public:
     explicit call_state(duk_hthread* ctx) : ctx(ctx), cache(ctx), top(duk_get_top(ctx)) {}
 
     void want_this(bool wanted) {
-        if (wanted == this_inserted)
+        if (wanted == this_pushed)
             return;
         if (wanted) {
             duk_push_this(ctx);
-            duk_insert(ctx, 0);
             ++top;
         } else {
-            duk_remove(ctx, 0);
+            duk_pop(ctx);
             --top;
+            cache.forget(top);
         }
-        this_inserted = wanted;
-        cache.clear();
+        this_pushed = wanted;
+    }
+
+    duk_idx_t position(std::size_t parameter) const noexcept {
+        auto const k = static_cast<duk_idx_t>(parameter);
+        if (!this_pushed)
+            return k;
+        return k == 0 ? top - 1 : k - 1;
     }
 
     duk_hthread* const ctx;
@@ -85,7 +93,7 @@ public:
     duk_idx_t top;
 
 private:
-    bool this_inserted = false;
+    bool this_pushed = false;
 };
 
 template <typename Sig, typename Seq, bool accessor>
@@ -109,7 +117,7 @@ struct FunctionWrapper<Sig, std::index_sequence<I...>, accessor> {
         st.want_this(takes_this);
         if (st.top != static_cast<duk_idx_t>(arity))
             return DUK_RET_TYPE_ERROR;
-        if (!(conversion<std::remove_cvref_t<param<I>>, type_traits_options{}>::check(st.cache, I) && ...))
+        if (!(conversion<std::remove_cvref_t<param<I>>, type_traits_options{}>::check(st.cache, st.position(I)) && ...))
             return DUK_RET_TYPE_ERROR;
         return fetch_and_call<arity>(st, f);
     }
@@ -143,7 +151,7 @@ private:
             }
         } else {
             using P = param<K - 1>;
-            auto held = conversion<std::remove_cvref_t<P>, type_traits_options{}>::fetch(st.cache, K - 1);
+            auto held = conversion<std::remove_cvref_t<P>, type_traits_options{}>::fetch(st.cache, st.position(K - 1));
             return fetch_and_call<K - 1>(st, f, pass<P>(held), std::forward<Done>(done)...);
         }
     }

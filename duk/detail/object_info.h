@@ -32,6 +32,10 @@ inline constexpr char record_key[] = "\xFF\xFF" "dukcpp_objInfo";
 inline constexpr duk_size_t record_key_length = 16;
 static_assert(sizeof(record_key) == record_key_length + 1);
 
+// Pushes the record key. The engine's literal cache maps the key constant's address to the key
+// string, interned once per heap and pinned there, so lookups do not hash the 16 bytes again.
+inline void push_record_key(duk_hthread* ctx) { duk_push_literal_raw(ctx, record_key, record_key_length); }
+
 // Record property: value given, not writable, not enumerable, configurable (0x7C); it must stay
 // configurable so that finalizing the record early can delete it.
 inline constexpr duk_uint_t record_prop_flags = DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_HAVE_WRITABLE |
@@ -42,7 +46,7 @@ static_assert(record_prop_flags == 0x7C);
 // The type key of X: std::type_info::hash_code(), a hash of the mangled name, equal in every module
 // built with the same compiler and standard library. Computed once per module, not per use.
 template <typename X>
-std::uint64_t type_key() noexcept {
+[[gnu::always_inline]] inline std::uint64_t type_key() noexcept {
     static std::uint64_t const key = typeid(X).hash_code();
     return key;
 }
@@ -124,7 +128,7 @@ void push_record(duk_hthread* ctx, void* prototype, Args&&... args);
 
 // A record holding a class value U.
 template <typename T>
-class ObjectInfoImpl : public RecordBase {
+class ObjectInfoImpl final : public RecordBase {
 public:
     template <typename... Args>
     explicit ObjectInfoImpl(duk_hthread* ctx, Args&&... args) : RecordBase(ctx), value(std::forward<Args>(args)...) {}
@@ -160,7 +164,7 @@ public:
 // A record holding one reference to an engine object U. It answers the key of tov::ptr<U> (a
 // counted copy of the handle, empty or not) and the key of U (the object; an empty handle throws).
 template <typename U>
-class ObjectInfoImpl<tov::ptr<U>> : public RecordBase {
+class ObjectInfoImpl<tov::ptr<U>> final : public RecordBase {
 public:
     template <typename... Args>
     explicit ObjectInfoImpl(duk_hthread* ctx, Args&&... args) : RecordBase(ctx), value(std::forward<Args>(args)...) {}
@@ -211,7 +215,7 @@ inline void destroy_record(duk_hthread* ctx, ObjectInfo* record) noexcept {
 inline ObjectInfo* find_record(duk_hthread* ctx, duk_idx_t index) {
     if (!duk_is_object(ctx, index))
         return nullptr;
-    duk_get_prop_lstring(ctx, index, record_key, record_key_length);
+    duk_get_prop_literal_raw(ctx, index, record_key, record_key_length);
     auto* record = static_cast<ObjectInfo*>(duk_get_pointer(ctx, -1));
     duk_pop(ctx);
     return record;
@@ -297,17 +301,24 @@ inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
 // collection reads as finalized instead of reaching freed memory. No property descriptor is built:
 // this runs for every wrapped object that dies.
 inline duk_ret_t record_finalizer(duk_context* ctx) {
-    duk_get_prop_lstring(ctx, 0, record_key, record_key_length);
+    // The object's own property is read with its prototype detached for the moment of the read.
+    // The engine never finalizes a Proxy, so the read runs no script code; the key is pushed
+    // first, since interning it is the only step that may allocate or fail.
+    if (!duk_is_object(ctx, 0))
+        return 0;
+    push_record_key(ctx);           // [object flag key]
+    duk_get_prototype(ctx, 0);      // [object flag key prototype]
+    duk_push_undefined(ctx);
+    duk_set_prototype(ctx, 0);
+    duk_dup(ctx, 2);                // [object flag key prototype key]
+    duk_get_prop(ctx, 0);           // [object flag key prototype value]
     auto* record = static_cast<ObjectInfo*>(duk_get_pointer(ctx, -1));
     duk_pop(ctx);
+    duk_set_prototype(ctx, 0);      // [object flag key]
     if (!record)
         return 0;
-    duk_get_prototype(ctx, 0);
-    ObjectInfo* inherited = find_record(ctx, -1);
-    duk_pop(ctx);
-    if (inherited == record)
-        return 0;
-    clear_key(ctx, 0, record_key, record_key_length);
+    duk_push_undefined(ctx);
+    duk_def_prop(ctx, 0, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
     destroy_record(ctx, record);
     return 0;
 }
@@ -338,18 +349,22 @@ void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
         }
     } pending{ctx, record};
 
+    // A new object that gets its class prototype below starts without one, so that setting the
+    // finalizer does not search the standard object prototype for it.
+    void* proto = prototype ? prototype : class_traits_prototype<element_t<T>>::heap_ptr;
     if (duk_is_constructor_call(ctx))
         duk_push_this(ctx);
+    else if (proto)
+        duk_push_bare_object(ctx);
     else
         duk_push_object(ctx);
     duk_push_c_function(ctx, record_finalizer, 2);
     duk_set_finalizer(ctx, -2);
-    duk_push_lstring(ctx, record_key, record_key_length);
+    push_record_key(ctx);
     duk_push_pointer(ctx, record);
     duk_def_prop(ctx, -3, record_prop_flags);
     pending.record = nullptr;
 
-    void* proto = prototype ? prototype : class_traits_prototype<element_t<T>>::heap_ptr;
     if (proto) {
         duk_push_heapptr(ctx, proto);
         duk_set_prototype(ctx, -2);

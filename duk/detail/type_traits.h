@@ -58,7 +58,11 @@ public:
         return records[index];
     }
 
-    void clear() noexcept { known = 0; }
+    // The value at `index` is gone (popped): a later value there is looked up anew.
+    void forget(duk_idx_t index) noexcept {
+        if (index >= 0 && index < size)
+            known &= ~(1u << index);
+    }
 
     duk_hthread* const ctx;
 
