@@ -34,12 +34,13 @@ double dot_text(vec3 const&, std::string_view s) { return static_cast<double>(s.
 
 using record = duk::detail::ObjectInfoImpl<tov::ptr<vec3>>;
 
-// What a binding written by hand does: both pointers straight from the hidden key, no checks.
+// What a binding written by hand does: both pointers straight from the hidden key (interned once,
+// through the engine's literal cache, as the layer does), no checks.
 duk_ret_t raw_dot(duk_context* ctx) {
     duk_push_this(ctx);
-    duk_get_prop_lstring(ctx, -1, duk::detail::record_key, duk::detail::record_key_length);
+    duk_get_prop_literal_raw(ctx, -1, duk::detail::record_key, duk::detail::record_key_length);
     auto* a = static_cast<record*>(duk_get_pointer(ctx, -1));
-    duk_get_prop_lstring(ctx, 0, duk::detail::record_key, duk::detail::record_key_length);
+    duk_get_prop_literal_raw(ctx, 0, duk::detail::record_key, duk::detail::record_key_length);
     auto* b = static_cast<record*>(duk_get_pointer(ctx, -1));
     duk_push_number(ctx, dot(*a->value.get(), *b->value.get()));
     return 1;
