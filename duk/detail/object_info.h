@@ -126,26 +126,36 @@ decltype(auto) ObjectInfo::get() {
 template <typename T, typename... Args>
 void push_record(duk_hthread* ctx, void* prototype, Args&&... args);
 
-// A record holding a class value U.
+// What both kinds of record below share. Self is the final record class, so the type check calls
+// its getImpl directly and finalize runs its destructor without another virtual dispatch.
+template <typename Self>
+class RecordOf : public RecordBase {
+public:
+    explicit RecordOf(duk_hthread* ctx) noexcept : RecordBase(ctx) {}
+
+    bool checkType(std::uint64_t typeKey) final { return static_cast<Self*>(this)->getImpl(typeKey, nullptr); }
+
+    void finalize() final {
+        duk_hthread* c = ctx;
+        Self* self = static_cast<Self*>(this);
+        self->~Self();
+        duk_free(c, self);
+    }
+};
+
+// A record holding a class value T.
 template <typename T>
-class ObjectInfoImpl final : public RecordBase {
+class ObjectInfoImpl final : public RecordOf<ObjectInfoImpl<T>> {
 public:
     template <typename... Args>
-    explicit ObjectInfoImpl(duk_hthread* ctx, Args&&... args) : RecordBase(ctx), value(std::forward<Args>(args)...) {}
-
-    bool checkType(std::uint64_t typeKey) override { return getImpl(typeKey, nullptr); }
-
-    void finalize() override {
-        duk_hthread* c = ctx;
-        this->~ObjectInfoImpl();
-        duk_free(c, this);
-    }
+    explicit ObjectInfoImpl(duk_hthread* ctx, Args&&... args)
+        : RecordOf<ObjectInfoImpl<T>>(ctx), value(std::forward<Args>(args)...) {}
 
     void clone() override {
         if constexpr (is_cloneable<T>::value)
-            push_record<T>(ctx, nullptr, static_cast<T const&>(value));
+            push_record<T>(this->ctx, nullptr, static_cast<T const&>(value));
         else
-            throw error(ctx, "type not cloneable");
+            throw error(this->ctx, "type not cloneable");
     }
 
     bool getImpl(std::uint64_t typeKey, std::byte* out) override {
@@ -164,25 +174,18 @@ public:
 // A record holding one reference to an engine object U. It answers the key of tov::ptr<U> (a
 // counted copy of the handle, empty or not) and the key of U (the object; an empty handle throws).
 template <typename U>
-class ObjectInfoImpl<tov::ptr<U>> final : public RecordBase {
+class ObjectInfoImpl<tov::ptr<U>> final : public RecordOf<ObjectInfoImpl<tov::ptr<U>>> {
 public:
     template <typename... Args>
-    explicit ObjectInfoImpl(duk_hthread* ctx, Args&&... args) : RecordBase(ctx), value(std::forward<Args>(args)...) {}
-
-    bool checkType(std::uint64_t typeKey) override { return getImpl(typeKey, nullptr); }
-
-    void finalize() override {
-        duk_hthread* c = ctx;
-        this->~ObjectInfoImpl();
-        duk_free(c, this);
-    }
+    explicit ObjectInfoImpl(duk_hthread* ctx, Args&&... args)
+        : RecordOf<ObjectInfoImpl<tov::ptr<U>>>(ctx), value(std::forward<Args>(args)...) {}
 
     void clone() override {
         if constexpr (is_cloneable<U>::value) {
             tov::ptr<U> copy = tov::make_ptr<U>(static_cast<U const&>(*value.get()));
-            push_record<tov::ptr<U>>(ctx, nullptr, std::move(copy));
+            push_record<tov::ptr<U>>(this->ctx, nullptr, std::move(copy));
         } else {
-            throw error(ctx, "type not cloneable");
+            throw error(this->ctx, "type not cloneable");
         }
     }
 
