@@ -1,6 +1,7 @@
-// The current-context check of the GL layer.
+// The current-context check of the GL layer, and info-log reading.
 #include "core/gl.h"
 
+#include <memory>
 #include <string>
 
 #include <SDL2/SDL_video.h>
@@ -14,6 +15,17 @@ void require_gl_context(char const* what) {
     if (SDL_GL_GetCurrentContext() == nullptr || !loaded)
         throw init_error(std::string("Cannot create ") + what +
                          ": no current OpenGL context (create a render context first).");
+}
+
+std::string read_info_log(GLuint name, PFNGLGETSHADERIVPROC get_parameter, PFNGLGETSHADERINFOLOGPROC get_log,
+                          char const* none) {
+    GLint log_length = 0;
+    get_parameter(name, GL_INFO_LOG_LENGTH, &log_length);
+    if (log_length <= 0)
+        return none;
+    auto bytes = std::make_unique<char[]>(std::size_t(log_length));
+    get_log(name, log_length, nullptr, bytes.get());
+    return bytes.get();
 }
 
 }  // namespace tov::detail

@@ -3,6 +3,8 @@
 // initialised GLEW, so calling them without a current context would jump through null.
 #pragma once
 
+#include <string>
+
 #include <GL/glew.h>
 
 #include "core/error.h"
@@ -12,5 +14,10 @@ namespace tov::detail {
 // Throws tov::init_error when no OpenGL context is current on this thread or its entry points
 // have not been loaded (no render context was created yet). `what` names the object being made.
 TOV_API void require_gl_context(char const* what);
+
+// The info log of a shader or program (glGetShaderiv/glGetShaderInfoLog or their program
+// counterparts), or `none` when it is empty.
+std::string read_info_log(GLuint name, PFNGLGETSHADERIVPROC get_parameter, PFNGLGETSHADERINFOLOGPROC get_log,
+                          char const* none);
 
 }  // namespace tov::detail

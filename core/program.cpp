@@ -1,7 +1,6 @@
 // Program linking, its log, and location look-ups.
 #include "core/program.h"
 
-#include <memory>
 #include <utility>
 
 namespace tov {
@@ -21,14 +20,7 @@ program::program(shader const& first, shader const& second) {
     if (status)
         return;
 
-    GLint log_length = 0;
-    glGetProgramiv(name_, GL_INFO_LOG_LENGTH, &log_length);
-    std::string log = "No linker log.";
-    if (log_length > 0) {
-        auto bytes = std::make_unique<char[]>(std::size_t(log_length));
-        glGetProgramInfoLog(name_, log_length, nullptr, bytes.get());
-        log.assign(bytes.get());
-    }
+    std::string log = detail::read_info_log(name_, glGetProgramiv, glGetProgramInfoLog, "No linker log.");
     glDeleteProgram(name_);
     name_ = 0;
     throw linker_error(log);

@@ -2,7 +2,6 @@
 #include "core/shader.h"
 
 #include <climits>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -43,14 +42,7 @@ shader::shader(type t, std::string_view source) {
     if (status)
         return;
 
-    GLint log_length = 0;
-    glGetShaderiv(name_, GL_INFO_LOG_LENGTH, &log_length);
-    std::string log = "No compilation log.";
-    if (log_length > 0) {
-        auto bytes = std::make_unique<char[]>(std::size_t(log_length));
-        glGetShaderInfoLog(name_, log_length, nullptr, bytes.get());
-        log.assign(bytes.get());
-    }
+    std::string log = detail::read_info_log(name_, glGetShaderiv, glGetShaderInfoLog, "No compilation log.");
     glDeleteShader(name_);
     name_ = 0;
     throw compilation_error(log);
