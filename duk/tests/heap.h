@@ -1,6 +1,7 @@
 // Test fixture: a bare Duktape heap with a fatal handler, and helpers to run script text.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,6 +92,19 @@ private:
     duk_context* ctx;
     char const* name;
 };
+
+// The count a strong-handle entry of the global stash holds for `heapptr`; 0 when there is none.
+inline std::uint64_t count_of(duk_context* ctx, void* heapptr) {
+    duk_push_global_stash(ctx);
+    if (!duk_get_prop_lstring(ctx, -1, reinterpret_cast<char const*>(&heapptr), sizeof heapptr)) {
+        duk_pop_2(ctx);
+        return 0;
+    }
+    duk_get_prop_index(ctx, -1, 0);
+    auto n = *static_cast<std::uint64_t*>(duk_get_pointer(ctx, -1));
+    duk_pop_3(ctx);
+    return n;
+}
 
 // The number of strong-handle entries in the global stash.
 inline int stash_entries(duk_context* ctx) {

@@ -3,18 +3,6 @@
 
 namespace {
 
-std::uint64_t count_of(duk_context* ctx, void* heapptr) {
-    duk_push_global_stash(ctx);
-    if (!duk_get_prop_lstring(ctx, -1, reinterpret_cast<char const*>(&heapptr), sizeof heapptr)) {
-        duk_pop_2(ctx);
-        return 0;
-    }
-    duk_get_prop_index(ctx, -1, 0);
-    auto n = *static_cast<std::uint64_t*>(duk_get_pointer(ctx, -1));
-    duk_pop_3(ctx);
-    return n;
-}
-
 struct handles : ::testing::Test {
     duk_test::heap h;
     // A new object reachable only through the returned handle.
@@ -49,19 +37,19 @@ TEST_F(handles, handles_count_in_one_entry_and_keep_the_object_alive) {
     duk_pop(h.ctx);
     {
         duk::safe_handle b = a;
-        EXPECT_EQ(count_of(h.ctx, obj), 2u);
+        EXPECT_EQ(duk_test::count_of(h.ctx, obj), 2u);
         duk::safe_handle c = std::move(b);
         EXPECT_TRUE(b.empty());
-        EXPECT_EQ(count_of(h.ctx, obj), 2u);
+        EXPECT_EQ(duk_test::count_of(h.ctx, obj), 2u);
         c = c;  // self-assignment keeps the count
-        EXPECT_EQ(count_of(h.ctx, obj), 2u);
+        EXPECT_EQ(duk_test::count_of(h.ctx, obj), 2u);
         c = a;  // another handle on the same object
-        EXPECT_EQ(count_of(h.ctx, obj), 2u);
+        EXPECT_EQ(duk_test::count_of(h.ctx, obj), 2u);
         duk::safe_handle d = a;
         c = std::move(d);  // move-assigned onto the same object: one reference dropped, one taken
-        EXPECT_EQ(count_of(h.ctx, obj), 2u);
+        EXPECT_EQ(duk_test::count_of(h.ctx, obj), 2u);
     }
-    EXPECT_EQ(count_of(h.ctx, obj), 1u);
+    EXPECT_EQ(duk_test::count_of(h.ctx, obj), 1u);
     duk_gc(h.ctx, 0);
     a.push();
     duk_get_prop_string(h.ctx, -1, "marker");
@@ -69,7 +57,7 @@ TEST_F(handles, handles_count_in_one_entry_and_keep_the_object_alive) {
     duk_pop_2(h.ctx);
     EXPECT_EQ(duk_get_top(h.ctx), 0);
     a = duk::safe_handle();
-    EXPECT_EQ(count_of(h.ctx, obj), 0u);
+    EXPECT_EQ(duk_test::count_of(h.ctx, obj), 0u);
     EXPECT_EQ(duk_test::stash_entries(h.ctx), 0);
 }
 
@@ -78,8 +66,8 @@ TEST_F(handles, copy_assignment_replaces_the_old_reference) {
     duk::safe_handle keep_second = make_object();
     duk::safe_handle x = keep_first;
     x = keep_second;
-    EXPECT_EQ(count_of(h.ctx, keep_first.heapptr), 1u);
-    EXPECT_EQ(count_of(h.ctx, keep_second.heapptr), 2u);
+    EXPECT_EQ(duk_test::count_of(h.ctx, keep_first.heapptr), 1u);
+    EXPECT_EQ(duk_test::count_of(h.ctx, keep_second.heapptr), 2u);
 }
 
 TEST_F(handles, releasing_a_handle_whose_entry_is_gone_is_fatal) {

@@ -22,18 +22,6 @@ struct library {
     void* handle;
 };
 
-std::uint64_t count_of(duk_context* ctx, void* heapptr) {
-    duk_push_global_stash(ctx);
-    if (!duk_get_prop_lstring(ctx, -1, reinterpret_cast<char const*>(&heapptr), sizeof heapptr)) {
-        duk_pop_2(ctx);
-        return 0;
-    }
-    duk_get_prop_index(ctx, -1, 0);
-    auto n = *static_cast<std::uint64_t*>(duk_get_pointer(ctx, -1));
-    duk_pop_3(ctx);
-    return n;
-}
-
 TEST(two_libraries, records_keys_holders_and_handles_are_shared) {
     // Loaded in the host's order, each privately; the plug-in brings the core in as its dependency.
     library core("duk-test-core.so");
@@ -63,10 +51,10 @@ TEST(two_libraries, records_keys_holders_and_handles_are_shared) {
         duk_get_global_string(h.ctx, "p");
         void* p = duk_get_heapptr(h.ctx, -1);
         duk_pop(h.ctx);
-        EXPECT_EQ(count_of(h.ctx, p), 2u);
+        EXPECT_EQ(duk_test::count_of(h.ctx, p), 2u);
         EXPECT_EQ(duk_test::stash_entries(h.ctx), 2);
         h.eval("pluginRelease()");
-        EXPECT_EQ(count_of(h.ctx, p), 1u);
+        EXPECT_EQ(duk_test::count_of(h.ctx, p), 1u);
         h.eval("coreRelease()");
         EXPECT_EQ(duk_test::stash_entries(h.ctx), 0);
 
