@@ -37,9 +37,9 @@ bool isIgnored(std::string const& baseName) {
 
 std::vector<std::string> moduleDirectories(Options const& options) {
     std::vector<std::string> directories{options.workingDirectory};
-    auto add = [&](std::string piece) {
-        if (std::find(directories.begin(), directories.end(), piece) == directories.end())
-            directories.push_back(std::move(piece));
+    auto add = [&](std::string directory) {
+        if (std::find(directories.begin(), directories.end(), directory) == directories.end())
+            directories.push_back(std::move(directory));
     };
     if (char const* modulePath = std::getenv("TOVJS_MODULE_PATH")) {
         std::string_view rest = modulePath;
