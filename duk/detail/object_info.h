@@ -73,6 +73,7 @@ public:
 
 inline duk_hthread* record_context(ObjectInfo* record) noexcept { return static_cast<RecordBase*>(record)->ctx; }
 
+// Whether T is a shared handle tov::ptr<U>.
 template <typename T>
 struct is_handle : std::false_type {};
 template <typename U>

@@ -89,11 +89,6 @@ inline float narrow_to_float(double d) noexcept {
 }
 
 template <typename T>
-struct is_tov_ptr : std::false_type {};
-template <typename U>
-struct is_tov_ptr<tov::ptr<U>> : std::true_type {};
-
-template <typename T>
 struct is_input_range : std::false_type {};
 template <typename T, typename H>
 struct is_input_range<input_range<T, H>> : std::true_type {};
@@ -234,7 +229,7 @@ struct conversion<tov::ptr<E>, O> {
 // Any other class: taken by reference to the value inside the record (key of U), pushed by value
 // into a new value-held record.
 template <typename U, type_traits_options O>
-struct conversion<U, O, std::enable_if_t<std::is_class_v<U> && !is_tov_ptr<U>::value && !is_input_range<U>::value &&
+struct conversion<U, O, std::enable_if_t<std::is_class_v<U> && !is_handle<U>::value && !is_input_range<U>::value &&
                                           !is_as_iterable<U>::value && !std::is_same_v<U, std::string> &&
                                           !std::is_same_v<U, std::string_view>>> {
     using holder = U*;
