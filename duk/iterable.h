@@ -106,16 +106,7 @@ template <typename F>
 void as_function(duk_hthread* ctx, F&& f) {
     using Fn = std::decay_t<F>;
     using box_type = detail::function_box<Fn>;
-    void* memory = duk_alloc(ctx, sizeof(box_type));
-    if (!memory)
-        throw error(ctx, "memory allocation failed");
-    box_type* box;
-    try {
-        box = ::new (memory) box_type{std::forward<F>(f)};
-    } catch (...) {
-        duk_free(ctx, memory);
-        throw;
-    }
+    box_type* box = detail::engine_new<box_type>(ctx, std::forward<F>(f));
     struct guard {
         duk_hthread* ctx;
         box_type* box;

@@ -208,6 +208,20 @@ public:
     tov::ptr<U> value;
 };
 
+// Constructs an X in script-engine memory; the memory goes back to the engine if construction throws.
+template <typename X, typename... Args>
+X* engine_new(duk_hthread* ctx, Args&&... args) {
+    void* memory = duk_alloc(ctx, sizeof(X));
+    if (!memory)
+        throw error(ctx, "memory allocation failed");
+    try {
+        return ::new (memory) X(std::forward<Args>(args)...);
+    } catch (...) {
+        duk_free(ctx, memory);
+        throw;
+    }
+}
+
 // Destroys a record in place and gives its memory back to the engine.
 inline void destroy_record(duk_hthread* ctx, ObjectInfo* record) noexcept {
     record->~ObjectInfo();
@@ -332,16 +346,7 @@ inline duk_ret_t record_finalizer(duk_context* ctx) {
 // is `prototype`, else the holder of T's element class when set, else left as it is.
 template <typename T, typename... Args>
 void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
-    void* memory = duk_alloc(ctx, sizeof(ObjectInfoImpl<T>));
-    if (!memory)
-        throw error(ctx, "memory allocation failed");
-    ObjectInfoImpl<T>* record;
-    try {
-        record = ::new (memory) ObjectInfoImpl<T>(ctx, std::forward<Args>(args)...);
-    } catch (...) {
-        duk_free(ctx, memory);
-        throw;
-    }
+    ObjectInfo* record = engine_new<ObjectInfoImpl<T>>(ctx, ctx, std::forward<Args>(args)...);
     // Until the key is defined the record belongs to nobody: free it if attaching fails. The
     // finalizer is set before the key so that a failure can never leave a key on the object.
     struct guard {
