@@ -63,8 +63,7 @@ duk_ret_t function_finalizer(duk_context* ctx) {
     if (!box)
         return 0;
     remove_own_key(ctx, 0, function_key, function_key_length, own.removable);
-    box->~function_box<F>();
-    duk_free(ctx, box);
+    engine_delete(ctx, box);
     return 0;
 }
 
@@ -111,10 +110,8 @@ void as_function(duk_hthread* ctx, F&& f) {
         duk_hthread* ctx;
         box_type* box;
         ~guard() {
-            if (box) {
-                box->~box_type();
-                duk_free(ctx, box);
-            }
+            if (box)
+                detail::engine_delete(ctx, box);
         }
     } pending{ctx, box};
     duk_push_c_function(ctx, detail::function_trampoline<Fn>, DUK_VARARGS);

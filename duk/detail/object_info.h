@@ -127,6 +127,27 @@ decltype(auto) ObjectInfo::get() {
 template <typename T, typename... Args>
 void push_record(duk_hthread* ctx, void* prototype, Args&&... args);
 
+// Constructs an X in script-engine memory; the memory goes back to the engine if construction throws.
+template <typename X, typename... Args>
+X* engine_new(duk_hthread* ctx, Args&&... args) {
+    void* memory = duk_alloc(ctx, sizeof(X));
+    if (!memory)
+        throw error(ctx, "memory allocation failed");
+    try {
+        return ::new (memory) X(std::forward<Args>(args)...);
+    } catch (...) {
+        duk_free(ctx, memory);
+        throw;
+    }
+}
+
+// Destroys an X made by engine_new and gives its memory back to the engine.
+template <typename X>
+void engine_delete(duk_hthread* ctx, X* object) noexcept {
+    object->~X();
+    duk_free(ctx, object);
+}
+
 // What both kinds of record below share. Self is the final record class, so the type check calls
 // its getImpl directly and finalize runs its destructor without another virtual dispatch.
 template <typename Self>
@@ -136,12 +157,7 @@ public:
 
     bool checkType(std::uint64_t typeKey) final { return static_cast<Self*>(this)->getImpl(typeKey, nullptr); }
 
-    void finalize() final {
-        duk_hthread* c = ctx;
-        Self* self = static_cast<Self*>(this);
-        self->~Self();
-        duk_free(c, self);
-    }
+    void finalize() final { engine_delete(ctx, static_cast<Self*>(this)); }
 };
 
 // A record holding a class value T.
@@ -207,26 +223,6 @@ public:
 
     tov::ptr<U> value;
 };
-
-// Constructs an X in script-engine memory; the memory goes back to the engine if construction throws.
-template <typename X, typename... Args>
-X* engine_new(duk_hthread* ctx, Args&&... args) {
-    void* memory = duk_alloc(ctx, sizeof(X));
-    if (!memory)
-        throw error(ctx, "memory allocation failed");
-    try {
-        return ::new (memory) X(std::forward<Args>(args)...);
-    } catch (...) {
-        duk_free(ctx, memory);
-        throw;
-    }
-}
-
-// Destroys a record in place and gives its memory back to the engine.
-inline void destroy_record(duk_hthread* ctx, ObjectInfo* record) noexcept {
-    record->~ObjectInfo();
-    duk_free(ctx, record);
-}
 
 // The record an object at `index` reaches by an ordinary (inherited) property read, or null when
 // the value is no object or has no record. Leaves the stack as it was.
@@ -337,7 +333,7 @@ inline duk_ret_t record_finalizer(duk_context* ctx) {
         return 0;
     duk_push_undefined(ctx);
     duk_def_prop(ctx, 0, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
-    destroy_record(ctx, record);
+    engine_delete(ctx, record);
     return 0;
 }
 
@@ -354,7 +350,7 @@ void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
         ObjectInfo* record;
         ~guard() {
             if (record)
-                destroy_record(ctx, record);
+                engine_delete(ctx, record);
         }
     } pending{ctx, record};
 
