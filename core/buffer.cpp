@@ -4,9 +4,7 @@
 
 namespace tov {
 
-buffer::buffer(std::size_t n) {
-    bytes_.reserve(n);
-}
+buffer::buffer(std::size_t n) { bytes_.reserve(n); }
 
 buffer::buffer(std::string_view text) : bytes_(text.begin(), text.end()) {}
 

@@ -40,9 +40,7 @@ public:
     // Appends the value's bytes as they lie in memory.
     template <typename T>
         requires(std::is_trivially_copyable_v<T> && !detail::is_span<T>)
-    void push(T const& value) {
-        append(&value, sizeof(T));
-    }
+    void push(T const& value) { append(&value, sizeof(T)); }
 
     // Appends the elements' bytes in order.
     template <typename T>

@@ -8,22 +8,17 @@ namespace tov {
 
 GLenum buffer_object::EngineToGLBufferTarget(target t) {
     switch (t) {
-    case target::ARRAY:
-        return GL_ARRAY_BUFFER;
-    case target::ELEMENT_ARRAY:
-        return GL_ELEMENT_ARRAY_BUFFER;
+    case target::ARRAY: return GL_ARRAY_BUFFER;
+    case target::ELEMENT_ARRAY: return GL_ELEMENT_ARRAY_BUFFER;
     }
     throw std::invalid_argument("Invalid buffer target.");
 }
 
 GLenum buffer_object::EngineToGLUsage(usage u) {
     switch (u) {
-    case usage::DYNAMIC:
-        return GL_DYNAMIC_DRAW;
-    case usage::STATIC:
-        return GL_STATIC_DRAW;
-    case usage::STREAM:
-        return GL_STREAM_DRAW;
+    case usage::DYNAMIC: return GL_DYNAMIC_DRAW;
+    case usage::STATIC: return GL_STATIC_DRAW;
+    case usage::STREAM: return GL_STREAM_DRAW;
     }
     throw std::invalid_argument("Invalid buffer usage.");
 }

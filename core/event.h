@@ -17,6 +17,7 @@ enum class mouse_button_state : std::int32_t { UP = 0, DOWN = 1 };
 
 // SDL's key codes unchanged: a letter key is its lower-case character code. The members are the
 // keys the script enumeration names; any other SDL key code is carried as it is.
+// clang-format off
 enum class key_code : std::int32_t {
     BACKSPACE = 8, TAB = 9, ENTER = 13, ESCAPE = 27, SPACE = 32, EXCLAMATION = 33, DOUBLE_QUOTE = 34,
     HASH = 35, DOLLAR = 36, PERCENT = 37, AMPERSAND = 38, QUOTE = 39, LEFT_PARENTHESIS = 40,
@@ -32,6 +33,7 @@ enum class key_modifier : std::int32_t {
     NONE = 0, SHIFT_LEFT = 1, SHIFT_RIGHT = 2, SHIFT = 3, CTRL_LEFT = 64, CTRL_RIGHT = 128, CTRL = 192,
     ALT_LEFT = 256, ALT_RIGHT = 512, ALT = 768, NUM_LOCK = 4096, CAPS_LOCK = 8192,
 };
+// clang-format on
 
 // Button masks: the event source maps SDL's button numbers 1 to 5 onto them.
 enum class mouse_button_id : std::int32_t { LEFT = 1, MIDDLE = 2, RIGHT = 4, X1 = 8, X2 = 16 };
@@ -85,7 +87,7 @@ private:
 
 class TOV_API quit_event {};
 
-using event = std::variant<ptr<key_press>, ptr<mouse_move>, ptr<mouse_button>, ptr<mouse_wheel>, ptr<quit_event>,
-                           std::nullptr_t>;
+using event =
+    std::variant<ptr<key_press>, ptr<mouse_move>, ptr<mouse_button>, ptr<mouse_wheel>, ptr<quit_event>, std::nullptr_t>;
 
 }  // namespace tov

@@ -14,14 +14,11 @@ local_file_impl::~local_file_impl() = default;
 
 void local_file_impl::open(std::string_view path, file_mode mode) {
     std::string const name(path);
-    std::string stdio_mode = has_mode(mode, file_mode::APPEND) ? "a"
-                             : has_mode(mode, file_mode::WRITE) ? "w"
-                                                                 : "r";
+    std::string stdio_mode = has_mode(mode, file_mode::APPEND) ? "a" : has_mode(mode, file_mode::WRITE) ? "w" : "r";
     if (has_mode(mode, file_mode::BINARY))
         stdio_mode += 'b';
     // A NUL inside the path would silently open a shorter path.
-    std::FILE* stream =
-        name.find('\0') == std::string::npos ? std::fopen(name.c_str(), stdio_mode.c_str()) : nullptr;
+    std::FILE* stream = name.find('\0') == std::string::npos ? std::fopen(name.c_str(), stdio_mode.c_str()) : nullptr;
     if (!stream)
         throw file_error("Failed to open file: " + name);
     close();
@@ -96,9 +93,7 @@ file& file::operator=(file&& other) noexcept {
     return *this;
 }
 
-file::~file() {
-    close();
-}
+file::~file() { close(); }
 
 void file::close() noexcept {
     if (impl_) {
@@ -136,25 +131,19 @@ buffer file::read(std::size_t n) {
     return result;
 }
 
-unsigned long long file::write(buffer const& data) {
-    return write(data, data.size());
-}
+unsigned long long file::write(buffer const& data) { return write(data, data.size()); }
 
 unsigned long long file::write(buffer const& data, unsigned long long n) {
     if (n > data.size())
-        throw file_error("Write size " + std::to_string(n) + " exceeds the buffer size " +
-                         std::to_string(data.size()) + ".");
+        throw file_error("Write size " + std::to_string(n) + " exceeds the buffer size " + std::to_string(data.size()) +
+                         ".");
     impl_->write(data.data(), n);
     return n;
 }
 
-unsigned long long file::tell() {
-    return impl_->tell();
-}
+unsigned long long file::tell() { return impl_->tell(); }
 
-void file::seek(unsigned long long offset, file_origin origin) {
-    impl_->seek(static_cast<long>(offset), origin);
-}
+void file::seek(unsigned long long offset, file_origin origin) { impl_->seek(static_cast<long>(offset), origin); }
 
 unsigned long long file::size() {
     unsigned long long const position = tell();
@@ -170,8 +159,6 @@ unsigned long long file::size() {
     return length;
 }
 
-int file::error() {
-    return impl_->error();
-}
+int file::error() { return impl_->error(); }
 
 }  // namespace tov

@@ -12,8 +12,8 @@ unsigned long long byte_count(tov::image_info const& info, unsigned int channels
     unsigned long long count;
     if (__builtin_mul_overflow(info.width, info.height, &count) ||
         __builtin_mul_overflow(count, static_cast<unsigned long long>(channels), &count))
-        throw image_error("Image size too large: " + std::to_string(info.width) + " x " +
-                          std::to_string(info.height) + " pixels.");
+        throw image_error("Image size too large: " + std::to_string(info.width) + " x " + std::to_string(info.height) +
+                          " pixels.");
     return count;
 }
 

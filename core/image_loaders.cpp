@@ -55,13 +55,12 @@ struct png_header {
 bool decode_png(png_structp png, png_infop info, png_header* header) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_GRAY_TO_RGB,
-                 nullptr);
+    png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_GRAY_TO_RGB, nullptr);
     int bit_depth;
-    if (!png_get_IHDR(png, info, &header->width, &header->height, &bit_depth, &header->color_type,
-                      nullptr, nullptr, nullptr)) {
-        std::snprintf(static_cast<png_state*>(png_get_error_ptr(png))->message,
-                      sizeof(png_state::message), "Load failed.");
+    if (!png_get_IHDR(png, info, &header->width, &header->height, &bit_depth, &header->color_type, nullptr, nullptr,
+                      nullptr)) {
+        std::snprintf(static_cast<png_state*>(png_get_error_ptr(png))->message, sizeof(png_state::message),
+                      "Load failed.");
         return false;
     }
     return true;
@@ -77,8 +76,7 @@ struct png_structs {
 }  // namespace
 
 image load_png(buffer const& data) {
-    if (data.empty() ||
-        png_sig_cmp(reinterpret_cast<png_const_bytep>(data.data()), 0, data.size()) != 0)
+    if (data.empty() || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.data()), 0, data.size()) != 0)
         throw image_error("PNG error: Invalid signature.");
 
     png_state state{&data, 0, {}};
@@ -115,14 +113,11 @@ image load_png(buffer const& data) {
     for (png_uint_32 y = 0; y < header.height; ++y)
         std::memcpy(pixels.data() + row_bytes * y, rows[y], row_bytes);
 
-    image_format const format =
-        header.color_type == PNG_COLOR_TYPE_RGB ? image_format::RGB : image_format::RGBA;
+    image_format const format = header.color_type == PNG_COLOR_TYPE_RGB ? image_format::RGB : image_format::RGBA;
     return image(image_info(format, header.width, header.height), pixels);
 }
 
-image load_jpeg(buffer const&) {
-    throw image_error("Not implemented.");
-}
+image load_jpeg(buffer const&) { throw image_error("Not implemented."); }
 
 image load_image(buffer const& data) {
     try {

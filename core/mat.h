@@ -89,7 +89,8 @@ namespace detail {
 
 // Indexes 0 to n - 1 without `skip`.
 template <std::size_t K>
-constexpr std::array<std::size_t, K - 1> indexes_without(std::array<std::size_t, K> const& indexes, std::size_t skip) noexcept {
+constexpr std::array<std::size_t, K - 1> indexes_without(std::array<std::size_t, K> const& indexes,
+                                                         std::size_t skip) noexcept {
     std::array<std::size_t, K - 1> result{};
     for (std::size_t i = 0, j = 0; i < K; ++i)
         if (i != skip)
@@ -101,7 +102,7 @@ constexpr std::array<std::size_t, K - 1> indexes_without(std::array<std::size_t,
 // along its first row: sum over c, from zero in increasing c, of (-1)^c * M(0, c) * minor(0, c).
 template <typename T, std::size_t N, std::size_t K>
 constexpr T minor_determinant(mat_t<T, N, N> const& m, std::array<std::size_t, K> const& rows,
-                        std::array<std::size_t, K> const& cols) noexcept {
+                              std::array<std::size_t, K> const& cols) noexcept {
     if constexpr (K == 1) {
         return m(rows[0], cols[0]);
     } else {
@@ -135,7 +136,8 @@ constexpr mat_t<T, N, N> inverse(mat_t<T, N, N> const& m) noexcept {
     mat_t<T, N, N> result;
     for (std::size_t c = 0; c < N; ++c)
         for (std::size_t r = 0; r < N; ++r) {
-            T const minor = detail::minor_determinant(m, detail::indexes_without(all, c), detail::indexes_without(all, r));
+            T const minor =
+                detail::minor_determinant(m, detail::indexes_without(all, c), detail::indexes_without(all, r));
             T const cofactor = (r + c) % 2 ? -minor : minor;
             result(r, c) = cofactor * q;
         }

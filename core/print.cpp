@@ -13,12 +13,8 @@ void write_line(std::FILE* stream, std::string_view text) {
 }
 }  // namespace
 
-void print(std::string_view text) {
-    write_line(stdout, text);
-}
+void print(std::string_view text) { write_line(stdout, text); }
 
-void print_error(std::string_view text) {
-    write_line(stderr, text);
-}
+void print_error(std::string_view text) { write_line(stderr, text); }
 
 }  // namespace tov

@@ -145,9 +145,21 @@ namespace {
 
 GLenum gl_blend_factor(enum render_context::blending_mode mode) {
     static constexpr GLenum factors[] = {
-        GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR,
-        GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_CONSTANT_COLOR,
-        GL_ONE_MINUS_CONSTANT_COLOR, GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA, GL_SRC_ALPHA_SATURATE,
+        GL_ZERO,
+        GL_ONE,
+        GL_SRC_COLOR,
+        GL_ONE_MINUS_SRC_COLOR,
+        GL_DST_COLOR,
+        GL_ONE_MINUS_DST_COLOR,
+        GL_SRC_ALPHA,
+        GL_ONE_MINUS_SRC_ALPHA,
+        GL_DST_ALPHA,
+        GL_ONE_MINUS_DST_ALPHA,
+        GL_CONSTANT_COLOR,
+        GL_ONE_MINUS_CONSTANT_COLOR,
+        GL_CONSTANT_ALPHA,
+        GL_ONE_MINUS_CONSTANT_ALPHA,
+        GL_SRC_ALPHA_SATURATE,
     };
     auto index = std::uint32_t(mode);
     if (index >= std::size(factors))
@@ -157,10 +169,8 @@ GLenum gl_blend_factor(enum render_context::blending_mode mode) {
 
 GLenum gl_index_type(render_context::index_type type) {
     switch (type) {
-    case render_context::index_type::UNSIGNED_BYTE:
-        return GL_UNSIGNED_BYTE;
-    case render_context::index_type::UNSIGNED_SHORT:
-        return GL_UNSIGNED_SHORT;
+    case render_context::index_type::UNSIGNED_BYTE: return GL_UNSIGNED_BYTE;
+    case render_context::index_type::UNSIGNED_SHORT: return GL_UNSIGNED_SHORT;
     }
     throw std::invalid_argument("Unknown index type.");
 }

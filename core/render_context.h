@@ -43,19 +43,43 @@ private:
 class TOV_API render_context {
 public:
     enum class primitive_type : std::int32_t {
-        POINTS = 0, LINE_STRIP = 1, LINE_LOOP = 2, LINES = 3, TRIANGLE_STRIP = 4, TRIANGLE_FAN = 5, TRIANGLES = 6,
+        POINTS = 0,
+        LINE_STRIP = 1,
+        LINE_LOOP = 2,
+        LINES = 3,
+        TRIANGLE_STRIP = 4,
+        TRIANGLE_FAN = 5,
+        TRIANGLES = 6,
     };
     enum class index_type : std::int32_t { UNSIGNED_BYTE = 0, UNSIGNED_SHORT = 1 };
     // The blending_mode and depth_testing_mode methods hide these two type names inside the
     // class: spell them `enum render_context::blending_mode` where a type is expected.
     enum class blending_mode : std::int32_t {
-        ZERO = 0, ONE = 1, SOURCE_COLOR = 2, ONE_MINUS_SOURCE_COLOR = 3, DESTINATION_COLOR = 4,
-        ONE_MINUS_DESTINATION_COLOR = 5, SOURCE_ALPHA = 6, ONE_MINUS_SOURCE_ALPHA = 7, DESTINATION_ALPHA = 8,
-        ONE_MINUS_DESTINATION_ALPHA = 9, CONSTANT_COLOR = 10, ONE_MINUS_CONSTANT_COLOR = 11, CONSTANT_ALPHA = 12,
-        ONE_MINUS_CONSTANT_ALPHA = 13, SOURCE_ALPHA_SATURATE = 14,
+        ZERO = 0,
+        ONE = 1,
+        SOURCE_COLOR = 2,
+        ONE_MINUS_SOURCE_COLOR = 3,
+        DESTINATION_COLOR = 4,
+        ONE_MINUS_DESTINATION_COLOR = 5,
+        SOURCE_ALPHA = 6,
+        ONE_MINUS_SOURCE_ALPHA = 7,
+        DESTINATION_ALPHA = 8,
+        ONE_MINUS_DESTINATION_ALPHA = 9,
+        CONSTANT_COLOR = 10,
+        ONE_MINUS_CONSTANT_COLOR = 11,
+        CONSTANT_ALPHA = 12,
+        ONE_MINUS_CONSTANT_ALPHA = 13,
+        SOURCE_ALPHA_SATURATE = 14,
     };
     enum class depth_testing_mode : std::int32_t {
-        NEVER = 0, LESS = 1, EQUAL = 2, LEQUAL = 3, GREATER = 4, NOTEQUAL = 5, GEQUAL = 6, ALWAYS = 7,
+        NEVER = 0,
+        LESS = 1,
+        EQUAL = 2,
+        LEQUAL = 3,
+        GREATER = 4,
+        NOTEQUAL = 5,
+        GEQUAL = 6,
+        ALWAYS = 7,
     };
 
     // Creates the context on the window (making it current) and initialises GLEW.

@@ -14,10 +14,8 @@ namespace {
 
 GLenum gl_shader_type(shader::type t) {
     switch (t) {
-    case shader::type::VERTEX:
-        return GL_VERTEX_SHADER;
-    case shader::type::FRAGMENT:
-        return GL_FRAGMENT_SHADER;
+    case shader::type::VERTEX: return GL_VERTEX_SHADER;
+    case shader::type::FRAGMENT: return GL_FRAGMENT_SHADER;
     }
     throw std::invalid_argument("Unknown shader type.");
 }

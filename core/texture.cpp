@@ -9,23 +9,16 @@ namespace tov {
 
 GLuint detail::InternalTextureId(texture const& t) noexcept { return t.name_; }
 
-texture::texture(image const& source) : info_(*source.image_info()) {
-    CommonTextureInit(source.data().data());
-}
+texture::texture(image const& source) : info_(*source.image_info()) { CommonTextureInit(source.data().data()); }
 
 texture::texture(image_info const& info) : info_(info) { CommonTextureInit(nullptr); }
 
 void texture::CommonTextureInit(void const* pixels) {
     GLenum format;
     switch (info_.format) {
-    case image_format::RGB:
-        format = GL_RGB;
-        break;
-    case image_format::RGBA:
-        format = GL_RGBA;
-        break;
-    default:
-        throw error("Invalid image format.");
+    case image_format::RGB: format = GL_RGB; break;
+    case image_format::RGBA: format = GL_RGBA; break;
+    default: throw error("Invalid image format.");
     }
     // GL takes 32-bit sizes; a larger image would be silently cut.
     if (info_.width > std::uint64_t(INT_MAX) || info_.height > std::uint64_t(INT_MAX))

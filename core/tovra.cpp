@@ -30,8 +30,7 @@ ptr<event> poll_event() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT:
-            return make_event<quit_event>();
+        case SDL_QUIT: return make_event<quit_event>();
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             return make_event<key_press>(e.type == SDL_KEYDOWN ? key_state::DOWN : key_state::UP,
@@ -50,10 +49,8 @@ ptr<event> poll_event() {
             return make_event<mouse_button>(button_mask(e.button.button), e.type == SDL_MOUSEBUTTONDOWN
                                                                               ? mouse_button_state::DOWN
                                                                               : mouse_button_state::UP);
-        case SDL_MOUSEWHEEL:
-            return make_event<mouse_wheel>(e.wheel.x, e.wheel.y);
-        default:
-            break;  // not an input event scripts see: dropped
+        case SDL_MOUSEWHEEL: return make_event<mouse_wheel>(e.wheel.x, e.wheel.y);
+        default: break;  // not an input event scripts see: dropped
         }
     }
     return make_ptr<event>(nullptr);

@@ -16,9 +16,9 @@
 
 namespace tov {
 
-using uniform_value = std::variant<float, ptr<vec_t<float, 2>>, ptr<vec_t<float, 3>>, ptr<vec_t<float, 4>>,
-                                   ptr<mat_t<float, 2, 2>>, ptr<mat_t<float, 3, 3>>, ptr<mat_t<float, 4, 4>>,
-                                   ptr<texture>>;
+using uniform_value =
+    std::variant<float, ptr<vec_t<float, 2>>, ptr<vec_t<float, 3>>, ptr<vec_t<float, 4>>, ptr<mat_t<float, 2, 2>>,
+                 ptr<mat_t<float, 3, 3>>, ptr<mat_t<float, 4, 4>>, ptr<texture>>;
 
 class TOV_API uniform_set {
 public:

@@ -121,9 +121,11 @@ constexpr auto& component(V& v, index_constant<I>) noexcept {
 // Calls f(index_constant<I>) for I = 0 to N - 1, in this order.
 template <std::size_t N, typename F>
 constexpr void for_each_index(F&& f) {
+    // clang-format off
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (f(index_constant<I>{}), ...);
     }(std::make_index_sequence<N>{});
+    // clang-format on
 }
 
 // A vector whose component i is f(index_constant<i>), computed in component order.
@@ -134,9 +136,7 @@ constexpr vec_t<T, N> make_vec(F&& f) {
     return result;
 }
 
-[[noreturn]] inline void throw_vector_index() {
-    throw range_error("Out-of-bounds vector access.");
-}
+[[noreturn]] inline void throw_vector_index() { throw range_error("Out-of-bounds vector access."); }
 
 }  // namespace detail
 
@@ -173,8 +173,12 @@ struct vec_t<T, 2> {
     using value_type = T;
     static constexpr std::size_t size = 2;
 
-    union { T x, s; };
-    union { T y, t; };
+    union {
+        T x, s;
+    };
+    union {
+        T y, t;
+    };
 
     constexpr vec_t() noexcept : x(), y() {}
     constexpr explicit vec_t(T x_) noexcept : x(x_), y() {}
@@ -186,8 +190,8 @@ struct vec_t<T, 2> {
 
     constexpr T& operator[](unsigned long long i) {
         switch (i) {
-            case 0: return x;
-            case 1: return y;
+        case 0: return x;
+        case 1: return y;
         }
         detail::throw_vector_index();
     }
@@ -202,9 +206,15 @@ struct vec_t<T, 3> {
     using value_type = T;
     static constexpr std::size_t size = 3;
 
-    union { T x, r, s; };
-    union { T y, g, t; };
-    union { T z, b, p; };
+    union {
+        T x, r, s;
+    };
+    union {
+        T y, g, t;
+    };
+    union {
+        T z, b, p;
+    };
 
     constexpr vec_t() noexcept : x(), y(), z() {}
     constexpr explicit vec_t(T x_) noexcept : x(x_), y(), z() {}
@@ -213,14 +223,13 @@ struct vec_t<T, 3> {
     template <typename U>
         requires(!std::is_same_v<U, T>)
     constexpr explicit vec_t(vec_t<U, 3> const& v) noexcept
-        : x(detail::convert_element<T>(v.x)), y(detail::convert_element<T>(v.y)),
-          z(detail::convert_element<T>(v.z)) {}
+        : x(detail::convert_element<T>(v.x)), y(detail::convert_element<T>(v.y)), z(detail::convert_element<T>(v.z)) {}
 
     constexpr T& operator[](unsigned long long i) {
         switch (i) {
-            case 0: return x;
-            case 1: return y;
-            case 2: return z;
+        case 0: return x;
+        case 1: return y;
+        case 2: return z;
         }
         detail::throw_vector_index();
     }
@@ -235,10 +244,18 @@ struct vec_t<T, 4> {
     using value_type = T;
     static constexpr std::size_t size = 4;
 
-    union { T x, r, s; };
-    union { T y, g, t; };
-    union { T z, b, p; };
-    union { T w, a, q; };
+    union {
+        T x, r, s;
+    };
+    union {
+        T y, g, t;
+    };
+    union {
+        T z, b, p;
+    };
+    union {
+        T w, a, q;
+    };
 
     constexpr vec_t() noexcept : x(), y(), z(), w() {}
     constexpr explicit vec_t(T x_) noexcept : x(x_), y(), z(), w() {}
@@ -248,15 +265,17 @@ struct vec_t<T, 4> {
     template <typename U>
         requires(!std::is_same_v<U, T>)
     constexpr explicit vec_t(vec_t<U, 4> const& v) noexcept
-        : x(detail::convert_element<T>(v.x)), y(detail::convert_element<T>(v.y)),
-          z(detail::convert_element<T>(v.z)), w(detail::convert_element<T>(v.w)) {}
+        : x(detail::convert_element<T>(v.x)),
+          y(detail::convert_element<T>(v.y)),
+          z(detail::convert_element<T>(v.z)),
+          w(detail::convert_element<T>(v.w)) {}
 
     constexpr T& operator[](unsigned long long i) {
         switch (i) {
-            case 0: return x;
-            case 1: return y;
-            case 2: return z;
-            case 3: return w;
+        case 0: return x;
+        case 1: return y;
+        case 2: return z;
+        case 3: return w;
         }
         detail::throw_vector_index();
     }
@@ -270,22 +289,26 @@ struct vec_t<T, 4> {
 
 template <typename T, std::size_t N>
 constexpr vec_t<T, N> operator+(vec_t<T, N> const& a, vec_t<T, N> const& b) noexcept {
-    return detail::make_vec<T, N>([&](auto i) { return detail::element_add(detail::component(a, i), detail::component(b, i)); });
+    return detail::make_vec<T, N>(
+        [&](auto i) { return detail::element_add(detail::component(a, i), detail::component(b, i)); });
 }
 
 template <typename T, std::size_t N>
 constexpr vec_t<T, N> operator-(vec_t<T, N> const& a, vec_t<T, N> const& b) noexcept {
-    return detail::make_vec<T, N>([&](auto i) { return detail::element_sub(detail::component(a, i), detail::component(b, i)); });
+    return detail::make_vec<T, N>(
+        [&](auto i) { return detail::element_sub(detail::component(a, i), detail::component(b, i)); });
 }
 
 template <typename T, std::size_t N>
 constexpr vec_t<T, N> operator*(vec_t<T, N> const& a, vec_t<T, N> const& b) noexcept {
-    return detail::make_vec<T, N>([&](auto i) { return detail::element_mul(detail::component(a, i), detail::component(b, i)); });
+    return detail::make_vec<T, N>(
+        [&](auto i) { return detail::element_mul(detail::component(a, i), detail::component(b, i)); });
 }
 
 template <typename T, std::size_t N>
 constexpr vec_t<T, N> operator/(vec_t<T, N> const& a, vec_t<T, N> const& b) {
-    return detail::make_vec<T, N>([&](auto i) { return detail::element_div(detail::component(a, i), detail::component(b, i)); });
+    return detail::make_vec<T, N>(
+        [&](auto i) { return detail::element_div(detail::component(a, i), detail::component(b, i)); });
 }
 
 template <typename T, std::size_t N>
@@ -332,20 +355,16 @@ constexpr T dot(vec_t<T, N> const& a, vec_t<T, N> const& b) noexcept {
 
 template <typename T, std::size_t N>
     requires std::is_floating_point_v<T>
-constexpr T length2(vec_t<T, N> const& v) noexcept {
-    return dot(v, v);
-}
+constexpr T length2(vec_t<T, N> const& v) noexcept { return dot(v, v); }
 
 template <typename T, std::size_t N>
-    requires std::is_floating_point_v<T>
-T length(vec_t<T, N> const& v) noexcept {
-    return std::sqrt(length2(v));
-}
+    requires std::is_floating_point_v<T> T length(vec_t<T, N> const& v)
+noexcept { return std::sqrt(length2(v)); }
 
 // Each component divided by the length; a zero length gives NaN or infinite components.
 template <typename T, std::size_t N>
-    requires std::is_floating_point_v<T>
-vec_t<T, N> normalize(vec_t<T, N> const& v) noexcept {
+    requires std::is_floating_point_v<T> vec_t<T, N> normalize(vec_t<T, N> const& v)
+noexcept {
     T const l = length(v);
     return detail::make_vec<T, N>([&](auto i) { return detail::component(v, i) / l; });
 }

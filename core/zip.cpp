@@ -46,15 +46,13 @@ buffer unzip(buffer const& archive, std::string const& entry) {
     if (!opened) {
         // The source stays ours when opening fails.
         zip_source_free(source);
-        throw tov::error(open_error == ZIP_ER_MEMORY ? "Failed to create ZIP handle."
-                                                     : "Failed to open ZIP handle.");
+        throw tov::error(open_error == ZIP_ER_MEMORY ? "Failed to create ZIP handle." : "Failed to open ZIP handle.");
     }
     std::unique_ptr<zip_t, archive_closer> const handle(opened);
 
     // A name with a NUL inside cannot be a stored name; libzip would compare only its start.
-    zip_int64_t const index = entry.find('\0') == std::string::npos
-                                  ? zip_name_locate(handle.get(), entry.c_str(), 0)
-                                  : -1;
+    zip_int64_t const index =
+        entry.find('\0') == std::string::npos ? zip_name_locate(handle.get(), entry.c_str(), 0) : -1;
     if (index < 0)
         throw tov::error("Failed to locate ZIP entry.");
 
@@ -65,8 +63,7 @@ buffer unzip(buffer const& archive, std::string const& entry) {
 
     zip_stat_t info;
     zip_stat_init(&info);
-    if (zip_stat_index(handle.get(), static_cast<zip_uint64_t>(index), 0, &info) != 0 ||
-        !(info.valid & ZIP_STAT_SIZE))
+    if (zip_stat_index(handle.get(), static_cast<zip_uint64_t>(index), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
         throw tov::error("Failed to retrieve ZIP entry information.");
 
     // Memory grows with the bytes actually decompressed, so a forged size cannot make us

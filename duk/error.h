@@ -27,7 +27,10 @@ class es_error : public error {
 public:
     // Captures the script value at `index` (normally the error on top); the stack is left as it was.
     es_error(duk_hthread* ctx, int index)
-        : error(ctx, {}), name(allocator<char>(ctx)), errorMessage(allocator<char>(ctx)), fileName(allocator<char>(ctx)) {
+        : error(ctx, {}),
+          name(allocator<char>(ctx)),
+          errorMessage(allocator<char>(ctx)),
+          fileName(allocator<char>(ctx)) {
         // Property reads of undefined and null are refused by the engine: such a value has none.
         if (!duk_is_null_or_undefined(ctx, index)) {
             read_text(ctx, index, "name", name);

@@ -26,7 +26,9 @@ struct handle {
 namespace detail {
 
 // 0xFF 0xFF "dukcpp_func": where a function made from a native callable keeps its storage.
-inline constexpr char function_key[] = "\xFF\xFF" "dukcpp_func";
+inline constexpr char function_key[] =
+    "\xFF\xFF"
+    "dukcpp_func";
 inline constexpr duk_size_t function_key_length = 13;
 static_assert(sizeof(function_key) == function_key_length + 1);
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include <duktape.h>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
-#include <duktape.h>
 
 #include "core/print.h"
 
@@ -22,9 +22,7 @@ duk_size_t writeAdapter(void* self, char const* buffer, duk_size_t length) {
     return static_cast<DebuggerContext*>(self)->write(buffer, length);
 }
 
-void detachedAdapter(duk_context* ctx, void* self) {
-    static_cast<DebuggerContext*>(self)->detached(ctx);
-}
+void detachedAdapter(duk_context* ctx, void* self) { static_cast<DebuggerContext*>(self)->detached(ctx); }
 
 }  // namespace
 
@@ -46,8 +44,7 @@ DebuggerContext::DebuggerContext(duk_context* ctx, std::uint16_t port) : ctx(ctx
     acceptor.accept(socket);
     // One client only: no second connection is accepted, also after this one has gone.
     acceptor.close();
-    duk_debugger_attach(ctx, readAdapter, writeAdapter, nullptr, nullptr, nullptr, nullptr,
-                        detachedAdapter, this);
+    duk_debugger_attach(ctx, readAdapter, writeAdapter, nullptr, nullptr, nullptr, nullptr, detachedAdapter, this);
 }
 
 DebuggerContext::~DebuggerContext() {
@@ -71,9 +68,7 @@ std::size_t DebuggerContext::write(char const* buffer, std::size_t length) {
     return error ? 0 : length;
 }
 
-void DebuggerContext::detached(duk_context*) {
-    close();
-}
+void DebuggerContext::detached(duk_context*) { close(); }
 
 void DebuggerContext::close() noexcept {
     boost::system::error_code ignored;

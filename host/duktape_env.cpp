@@ -22,9 +22,7 @@ std::string readWholeFile(tov::local_file_system const& fs, std::string_view pat
     return std::string(bytes.data(), bytes.size());
 }
 
-void pushBytes(duk_context* ctx, std::string_view bytes) {
-    duk_push_lstring(ctx, bytes.data(), bytes.size());
-}
+void pushBytes(duk_context* ctx, std::string_view bytes) { duk_push_lstring(ctx, bytes.data(), bytes.size()); }
 
 // One property of an error value, read inside a protected call: a getter may throw, and a thrown
 // null or undefined has no properties at all.
@@ -108,9 +106,7 @@ DuktapeHeap::DuktapeHeap() : ctx(duk_create_heap(nullptr, nullptr, nullptr, null
         throw std::runtime_error("Failed to create the script heap.");
 }
 
-DuktapeHeap::~DuktapeHeap() {
-    duk_destroy_heap(ctx);
-}
+DuktapeHeap::~DuktapeHeap() { duk_destroy_heap(ctx); }
 
 DuktapeEnv::DuktapeEnv(Options const& options, std::span<Module> modules)
     : ctx(),
@@ -239,9 +235,7 @@ void DuktapeEnv::loadSource(std::string_view source, std::string_view fileName) 
     duk_pop(ctx);
 }
 
-void DuktapeEnv::loadSourceFile(std::string_view path) {
-    loadSource(readWholeFile(fs, path), path);
-}
+void DuktapeEnv::loadSourceFile(std::string_view path) { loadSource(readWholeFile(fs, path), path); }
 
 void DuktapeEnv::run() {
     loadSourceFile(options.mainScript);

@@ -19,8 +19,12 @@
 namespace tovjs {
 
 // Hidden keys on the global object (the 0xFF 0xFF prefix makes them invisible to scripts).
-inline constexpr char TOVJS_MODULE_CACHE[] = "\xFF\xFF" "tov_module_cache";
-inline constexpr char TOVJS_TOVRAJS[] = "\xFF\xFF" "tov_tovrajs";
+inline constexpr char TOVJS_MODULE_CACHE[] =
+    "\xFF\xFF"
+    "tov_module_cache";
+inline constexpr char TOVJS_TOVRAJS[] =
+    "\xFF\xFF"
+    "tov_tovrajs";
 
 // The heap's fatal-error handler: prints the message and aborts (Duktape's fatal path must not
 // return).

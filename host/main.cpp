@@ -1,8 +1,8 @@
 // The host program: settings, the two directory lines, the application object, its run. Every
 // escaping exception becomes one "Fatal error: " line and exit status 1; the application object
 // is destroyed (debugger detached, heap destroyed, modules unloaded) before that line is printed.
-#include <memory>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "core/print.h"

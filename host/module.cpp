@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include <SDL_loadso.h>
 #include <SDL_error.h>
+#include <SDL_loadso.h>
 
 namespace tovjs {
 

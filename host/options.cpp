@@ -28,9 +28,7 @@ struct Port {
     std::uint16_t value;
 };
 
-std::ostream& operator<<(std::ostream& stream, Port port) {
-    return stream << port.value;
-}
+std::ostream& operator<<(std::ostream& stream, Port port) { return stream << port.value; }
 
 void validate(boost::any& result, std::vector<std::string> const& texts, Port*, int) {
     po::validators::check_first_occurrence(result);
@@ -61,22 +59,19 @@ std::optional<Options> optionsFromCommandLine(int argc, char** argv) {
     Options options;
 
     po::options_description visible("Options");
-    visible.add_options()
-        ("help,h", "show help")
+    visible.add_options()("help,h", "show help")
 #ifdef TOVJS_DEBUGGER
-        ("debug-port",
-         po::value<Port>()->default_value(Port{options.debugPort})->notifier([&](Port port) {
-             options.debugPort = port.value;
-         }),
+        ("debug-port", po::value<Port>()->default_value(Port{options.debugPort})->notifier([&](Port port) {
+            options.debugPort = port.value;
+        }),
          "debugger port")
 #endif
-        ("doc-path", po::value<std::string>(&options.docPath), "documentation generator output path");
+            ("doc-path", po::value<std::string>(&options.docPath), "documentation generator output path");
 
     po::options_description hidden("Hidden");
-    hidden.add_options()
-        ("input-path",
-         po::value<std::string>(&options.projectDirectory)->default_value(Options::defaultProjectDirPath),
-         "input path");
+    hidden.add_options()(
+        "input-path", po::value<std::string>(&options.projectDirectory)->default_value(Options::defaultProjectDirPath),
+        "input path");
 
     po::positional_options_description positional;
     positional.add("input-path", 1);

@@ -8,11 +8,19 @@ namespace tovjs {
 
 namespace {
 
-constexpr char resolveKey[] = "\xFF" "requireResolve";
-constexpr char loadKey[] = "\xFF" "requireLoad";
-constexpr char cacheKey[] = "\xFF" "requireCache";
+constexpr char resolveKey[] =
+    "\xFF"
+    "requireResolve";
+constexpr char loadKey[] =
+    "\xFF"
+    "requireLoad";
+constexpr char cacheKey[] =
+    "\xFF"
+    "requireCache";
 // On each require function: the id of the module it belongs to ("" for the global one).
-constexpr char moduleIdKey[] = "\xFF" "moduleId";
+constexpr char moduleIdKey[] =
+    "\xFF"
+    "moduleId";
 
 duk_ret_t require(duk_context* ctx);
 
@@ -84,24 +92,24 @@ duk_ret_t loadModuleBody(duk_context* ctx, void*) {
 duk_ret_t require(duk_context* ctx) {
     duk_require_string(ctx, 0);
     duk_set_top(ctx, 1);
-    duk_push_current_function(ctx);              // 1: this require function
-    duk_get_prop_string(ctx, 1, moduleIdKey);    // 2: parent id
-    duk_push_global_stash(ctx);                  // 3: stash
-    duk_get_prop_string(ctx, 3, resolveKey);     // 4: resolved id, after the call
+    duk_push_current_function(ctx);            // 1: this require function
+    duk_get_prop_string(ctx, 1, moduleIdKey);  // 2: parent id
+    duk_push_global_stash(ctx);                // 3: stash
+    duk_get_prop_string(ctx, 3, resolveKey);   // 4: resolved id, after the call
     duk_dup(ctx, 0);
     duk_dup(ctx, 2);
     duk_call(ctx, 2);
     duk_require_string(ctx, 4);
-    duk_get_prop_string(ctx, 3, cacheKey);       // 5: cache
+    duk_get_prop_string(ctx, 3, cacheKey);  // 5: cache
     duk_dup(ctx, 4);
-    if (duk_get_prop(ctx, 5)) {                  // 6: cached module
+    if (duk_get_prop(ctx, 5)) {  // 6: cached module
         duk_get_prop_string(ctx, 6, "exports");
         return 1;
     }
     duk_pop(ctx);
 
     // Cached before it runs, so that modules requiring each other get the exports made so far.
-    pushModuleObject(ctx, 4);                    // 6: module
+    pushModuleObject(ctx, 4);  // 6: module
     duk_dup(ctx, 4);
     duk_dup(ctx, 6);
     duk_put_prop(ctx, 5);
@@ -140,8 +148,7 @@ void initRequire(duk_context* ctx) {
     duk_push_string(ctx, "");
     pushRequireFunction(ctx, -1);
     duk_remove(ctx, -2);
-    duk_def_prop(ctx, -3,
-                 DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_CONFIGURABLE);
+    duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_CONFIGURABLE);
     duk_pop_2(ctx);
 }
 

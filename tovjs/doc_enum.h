@@ -33,7 +33,7 @@ struct doc_enum_pairs<E, Name, Value, Rest...>
 template <typename E, typename Name>
 struct doc_enum_pairs<E, Name> : std::false_type {};
 
-} // namespace detail
+}  // namespace detail
 
 template <std::size_t N, typename E, typename... Rest>
 std::string DukDocBuilder::enumValueHash(char const (&name)[N], E&& value, Rest&&... rest) {
@@ -50,8 +50,7 @@ std::string DukDocBuilder::enumValueHash(char const (&name)[N], E&& value, Rest&
 }
 
 template <std::size_t N, typename E, typename... Rest>
-void DukDocBuilder::appendEnumValue(std::string const& enumName, char const (&name)[N], E&& /*value*/,
-                                    Rest&&... rest) {
+void DukDocBuilder::appendEnumValue(std::string const& enumName, char const (&name)[N], E&& /*value*/, Rest&&... rest) {
     append("   .. js:attribute:: " + enumName + "." + name);
     append("      :noindex:");
     if constexpr (sizeof...(Rest) > 0)
@@ -59,8 +58,7 @@ void DukDocBuilder::appendEnumValue(std::string const& enumName, char const (&na
 }
 
 template <std::size_t N, typename E, typename... Rest>
-void DukDocBuilder::appendEnumProperty(std::string const& enumName, char const (&name)[N], E&& value,
-                                       Rest&&... rest) {
+void DukDocBuilder::appendEnumProperty(std::string const& enumName, char const (&name)[N], E&& value, Rest&&... rest) {
     using Value = std::remove_cvref_t<E>;
     static_assert(detail::doc_enum_pairs<Value, Rest...>::value,
                   "enumeration members come as NAME, value pairs, all values of one type");
@@ -75,4 +73,4 @@ void DukDocBuilder::appendEnumProperty(std::string const& enumName, char const (
     appendEnumValue(enumName, name, value, rest...);
 }
 
-} // namespace tovjs
+}  // namespace tovjs

@@ -47,4 +47,4 @@ private:
     }
 };
 
-} // namespace tovjs
+}  // namespace tovjs

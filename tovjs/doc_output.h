@@ -47,8 +47,7 @@ void DukDocBuilder::append(Parts&&... parts) {
 inline void DukDocBuilder::appendHash(std::string const& signature) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(signature.data(), signature.size(), digest, &length, EVP_sha1(), nullptr) != 1 ||
-        length != 20)
+    if (EVP_Digest(signature.data(), signature.size(), digest, &length, EVP_sha1(), nullptr) != 1 || length != 20)
         throw std::runtime_error("Failed to compute the SHA-1 digest of the signature text: " + signature);
 
     static constexpr char digits[] = "0123456789abcdef";
@@ -61,4 +60,4 @@ inline void DukDocBuilder::appendHash(std::string const& signature) {
     output += '\n';
 }
 
-} // namespace tovjs
+}  // namespace tovjs

@@ -23,7 +23,7 @@ std::string docTypeList(DukDocBuilder const& builder) {
     return list;
 }
 
-} // namespace detail
+}  // namespace detail
 
 inline std::string DukDocBuilder::makeParamList(std::size_t count) {
     std::string list = "(";
@@ -67,4 +67,4 @@ std::string DukDocBuilder::ctorHash() const {
     return "ctor: " + typeNameImpl<T>(true) + "(" + detail::docTypeList<Args...>(*this) + ")";
 }
 
-} // namespace tovjs
+}  // namespace tovjs

@@ -44,4 +44,4 @@ std::string DukDocBuilder::refTypeName() const {
     return ":js:class:`" + typeNameImpl<T>(true) + "`";
 }
 
-} // namespace tovjs
+}  // namespace tovjs

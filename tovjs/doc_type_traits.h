@@ -13,7 +13,7 @@ namespace duk {
 // Result marker of the binding layer for a container handed to scripts as an iterable.
 template <typename C>
 struct as_iterable;
-} // namespace duk
+}  // namespace duk
 
 namespace tovjs::detail {
 
@@ -49,4 +49,4 @@ struct doc_iterable<duk::as_iterable<C>> {
     using element = typename C::value_type;
 };
 
-} // namespace tovjs::detail
+}  // namespace tovjs::detail

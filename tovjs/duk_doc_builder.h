@@ -93,10 +93,10 @@ struct DukDocBuilder {
     static std::string enumValueHash(char const (&name)[N], E&& value, Rest&&... rest);
 };
 
-} // namespace tovjs
+}  // namespace tovjs
 
-#include "tovjs/doc_output.h"
-#include "tovjs/doc_type_name.h"
-#include "tovjs/doc_signature.h"
-#include "tovjs/doc_function.h"
 #include "tovjs/doc_enum.h"
+#include "tovjs/doc_function.h"
+#include "tovjs/doc_output.h"
+#include "tovjs/doc_signature.h"
+#include "tovjs/doc_type_name.h"

@@ -82,18 +82,18 @@ template <auto f>
 struct method_candidate {
     using wrapper = PtrWrapper<f>;
     using params = tuple_rest<typename wrapper::Params>;
-    using type = duk::function_descriptor<&wrapper::Adapter::run,
-                                          typename method_signature<typename wrapper::Result, typename params::first,
-                                                                    typename params::rest>::type>;
+    using type = duk::function_descriptor<
+        &wrapper::Adapter::run,
+        typename method_signature<typename wrapper::Result, typename params::first, typename params::rest>::type>;
 };
 
 // One candidate of a module function: the adapter of f with f's own parameters.
 template <auto f>
 struct function_candidate {
     using wrapper = PtrWrapper<f>;
-    using type = duk::function_descriptor<&wrapper::Adapter::run,
-                                          typename function_signature<typename wrapper::Result,
-                                                                      typename wrapper::Params>::type>;
+    using type =
+        duk::function_descriptor<&wrapper::Adapter::run,
+                                 typename function_signature<typename wrapper::Result, typename wrapper::Params>::type>;
 };
 
 // One accessor: the getter or setter itself, whose first parameter receives `this`.
@@ -117,10 +117,10 @@ struct DukModule {
         // prototype above the exports object at `index`.
         Class(std::string_view name, duk_hthread*& ctx, int index) : ctx(ctx), index(index), name(name) {
             if constexpr (sizeof...(Constructors) > 0)
-                duk_push_c_function(
-                    ctx,
-                    duk::detail::overloadedFunctionWrapper<typename detail::constructor_candidate<T, Constructors>::type...>,
-                    DUK_VARARGS);
+                duk_push_c_function(ctx,
+                                    duk::detail::overloadedFunctionWrapper<
+                                        typename detail::constructor_candidate<T, Constructors>::type...>,
+                                    DUK_VARARGS);
             else
                 duk_push_object(ctx);
             duk_push_object(ctx);
@@ -142,9 +142,9 @@ struct DukModule {
 
         template <auto... F>
         Class& method(std::string_view methodName) {
-            duk_push_c_function(
-                ctx, duk::detail::overloadedFunctionWrapper<typename detail::method_candidate<F>::type...>,
-                DUK_VARARGS);
+            duk_push_c_function(ctx,
+                                duk::detail::overloadedFunctionWrapper<typename detail::method_candidate<F>::type...>,
+                                DUK_VARARGS);
             duk_put_prop_lstring(ctx, -2, methodName.data(), methodName.size());
             return *this;
         }
@@ -186,8 +186,8 @@ struct DukModule {
 
     template <auto... F>
     static void registerFunction(std::string_view name, duk_hthread*& ctx, int index) {
-        duk_push_c_function(ctx, duk::detail::overloadedFunctionWrapper<typename detail::function_candidate<F>::type...>,
-                            DUK_VARARGS);
+        duk_push_c_function(
+            ctx, duk::detail::overloadedFunctionWrapper<typename detail::function_candidate<F>::type...>, DUK_VARARGS);
         duk_put_prop_lstring(ctx, index - 1, name.data(), name.size());
     }
 

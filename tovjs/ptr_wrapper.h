@@ -34,10 +34,9 @@ struct is_ptr<tov::ptr<T>> : std::true_type {};
 // A class value returned by value is boxed, except a handle, a string and an optional value (which
 // reaches scripts as its value or undefined).
 template <typename R>
-inline constexpr bool is_boxed_v = std::is_class_v<R> && !std::is_reference_v<R> &&
-                                   !is_ptr<std::remove_cv_t<R>>::value &&
-                                   !std::is_same_v<std::remove_cv_t<R>, std::string> &&
-                                   !is_optional<std::remove_cv_t<R>>::value;
+inline constexpr bool is_boxed_v =
+    std::is_class_v<R> && !std::is_reference_v<R> && !is_ptr<std::remove_cv_t<R>>::value &&
+    !std::is_same_v<std::remove_cv_t<R>, std::string> && !is_optional<std::remove_cv_t<R>>::value;
 
 template <typename R>
 using boxed_result_t = std::conditional_t<is_boxed_v<R>, tov::ptr<std::remove_cv_t<R>>, R>;

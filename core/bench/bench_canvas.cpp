@@ -31,7 +31,8 @@ struct scene {
         for (int i = 0; i < 4; ++i) {
             buffer pixels;
             for (int p = 0; p < 8 * 8; ++p)
-                for (std::uint8_t c : {std::uint8_t(60 * i), std::uint8_t(255 - 60 * i), std::uint8_t(128), std::uint8_t(255)})
+                for (std::uint8_t c :
+                     {std::uint8_t(60 * i), std::uint8_t(255 - 60 * i), std::uint8_t(128), std::uint8_t(255)})
                     pixels.push(c);
             textures.push_back(make_ptr<texture>(image(image_info(image_format::RGBA, 8, 8), pixels)));
         }
@@ -70,7 +71,8 @@ void draw_canvas(benchmark::State& state, int texture_count) {
         s.board->draw(sprites.begin(), sprites.end());
         glFinish();
     }
-    state.counters["sprites/s"] = benchmark::Counter(double(sprite_count), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["sprites/s"] =
+        benchmark::Counter(double(sprite_count), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_canvas_draw_10k(benchmark::State& state) { draw_canvas(state, 1); }
@@ -150,7 +152,8 @@ void BM_raw_gl_10k(benchmark::State& state) {
             glDisableVertexAttribArray(GLuint(location));
         glFinish();
     }
-    state.counters["sprites/s"] = benchmark::Counter(double(sprite_count), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["sprites/s"] =
+        benchmark::Counter(double(sprite_count), benchmark::Counter::kIsIterationInvariantRate);
     glDeleteBuffers(2, buffers);
 }
 

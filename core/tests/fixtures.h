@@ -34,9 +34,7 @@ inline void put32be(std::string& out, std::uint32_t v) {
         out += char((v >> shift) & 0xFF);
 }
 
-inline tov::buffer to_buffer(std::string const& bytes) {
-    return tov::buffer(std::string_view(bytes));
-}
+inline tov::buffer to_buffer(std::string const& bytes) { return tov::buffer(std::string_view(bytes)); }
 
 // --- PNG ---------------------------------------------------------------------------------------
 
@@ -89,9 +87,9 @@ inline std::string png(std::uint32_t width, std::uint32_t height, int bit_depth,
 struct zip_entry {
     std::string name;
     std::string data;
-    std::uint16_t flags = 0;          // general-purpose bits (1: encrypted)
-    std::int64_t size_delta = 0;      // added to the recorded uncompressed size
-    bool corrupt_data = false;        // flip a data byte after the CRC was taken
+    std::uint16_t flags = 0;      // general-purpose bits (1: encrypted)
+    std::int64_t size_delta = 0;  // added to the recorded uncompressed size
+    bool corrupt_data = false;    // flip a data byte after the CRC was taken
 };
 
 // An archive of stored entries: local headers and data, central directory, end record.

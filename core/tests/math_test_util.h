@@ -58,9 +58,8 @@ template <typename T, std::size_t R, std::size_t C>
 testing::AssertionResult exactly(tov::mat_t<T, R, C> const& actual, tov::mat_t<T, R, C> const& expected) {
     for (std::size_t i = 0; i < R * C; ++i)
         if (!same_value(actual[i], expected[i]))
-            return testing::AssertionFailure()
-                   << "element " << i << " (row " << i % R << ", column " << i / R << "): got " << show(actual[i])
-                   << ", expected " << show(expected[i]);
+            return testing::AssertionFailure() << "element " << i << " (row " << i % R << ", column " << i / R
+                                               << "): got " << show(actual[i]) << ", expected " << show(expected[i]);
     return testing::AssertionSuccess();
 }
 

@@ -13,9 +13,7 @@
 #include "core/vec.h"
 
 namespace {
-std::string bytes(tov::buffer const& b) {
-    return std::string(b.data(), b.size());
-}
+std::string bytes(tov::buffer const& b) { return std::string(b.data(), b.size()); }
 }  // namespace
 
 TEST(Buffer, Construction) {

@@ -82,7 +82,7 @@ TEST_F(Events, MouseButtonsAreReportedAsMasks) {
         Uint8 number;
         mouse_button_id id;
     } const cases[] = {
-        {SDL_BUTTON_LEFT, mouse_button_id::LEFT},  {SDL_BUTTON_MIDDLE, mouse_button_id::MIDDLE},
+        {SDL_BUTTON_LEFT, mouse_button_id::LEFT},   {SDL_BUTTON_MIDDLE, mouse_button_id::MIDDLE},
         {SDL_BUTTON_RIGHT, mouse_button_id::RIGHT}, {SDL_BUTTON_X1, mouse_button_id::X1},
         {SDL_BUTTON_X2, mouse_button_id::X2},
     };

@@ -1,11 +1,11 @@
 // Local files and directories on a real temporary directory.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/local_file_system.h"
@@ -20,8 +20,7 @@ class Files : public testing::Test {
 protected:
     void SetUp() override {
         auto const* test = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("tovra-files-" + std::to_string(getpid()) + "-" + test->name());
+        dir = fs::temp_directory_path() / ("tovra-files-" + std::to_string(getpid()) + "-" + test->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         root = dir.string() + "/";

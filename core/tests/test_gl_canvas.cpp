@@ -249,8 +249,7 @@ TEST_F(Text, NewlinesAndMissingGlyphs) {
 TEST_F(Text, GlyphPageIsChecked) {
     add('D', {4, 4}, {0, 0}, 6, 3);
     EXPECT_THROW(layout("AD"), range_error);
-    EXPECT_THROW(board->print("AD", mat_t<float, 3, 3>(1.0f), vec_t<float, 4>(1, 1, 1, 1), glyphs, 16.0f),
-                 range_error);
+    EXPECT_THROW(board->print("AD", mat_t<float, 3, 3>(1.0f), vec_t<float, 4>(1, 1, 1, 1), glyphs, 16.0f), range_error);
     EXPECT_TRUE(batches.empty());
 }
 

@@ -17,8 +17,9 @@ namespace {
 
 using Resources = test::gl_test;
 
-char const* const vertex_source = "attribute vec2 position; uniform vec4 tint; varying vec4 v;"
-                                  "void main() { v = tint; gl_Position = vec4(position, 0.0, 1.0); }";
+char const* const vertex_source =
+    "attribute vec2 position; uniform vec4 tint; varying vec4 v;"
+    "void main() { v = tint; gl_Position = vec4(position, 0.0, 1.0); }";
 char const* const fragment_source = "precision mediump float; varying vec4 v; void main() { gl_FragColor = v; }";
 
 template <typename E, typename F>
@@ -49,13 +50,11 @@ TEST_F(Resources, BufferObjects) {
     EXPECT_EQ(buffer_parameter(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE), 10);
     EXPECT_EQ(buffer_parameter(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_USAGE), GL_STREAM_DRAW);
 
-    EXPECT_EQ(message_of<std::invalid_argument>([] {
-                  buffer_object b(buffer_object::target(2), buffer_object::usage::STATIC, buffer());
-              }),
+    EXPECT_EQ(message_of<std::invalid_argument>(
+                  [] { buffer_object b(buffer_object::target(2), buffer_object::usage::STATIC, buffer()); }),
               "Invalid buffer target.");
-    EXPECT_EQ(message_of<std::invalid_argument>([] {
-                  buffer_object b(buffer_object::target::ARRAY, buffer_object::usage(3), buffer());
-              }),
+    EXPECT_EQ(message_of<std::invalid_argument>(
+                  [] { buffer_object b(buffer_object::target::ARRAY, buffer_object::usage(3), buffer()); }),
               "Invalid buffer usage.");
 
     // A default-constructed buffer binds to the array target until its first upload.
@@ -170,10 +169,9 @@ TEST(VertexAttrList, StrideCountsEveryAttribute) {
     EXPECT_EQ(shape.components, 3u);
     EXPECT_EQ(shape.locations, 3);
 
-    vertex_attr_list canvas_layout{make_ptr<vertex_attr>("p", vertex_attr::type::VEC2),
-                                   make_ptr<vertex_attr>("c", vertex_attr::type::VEC4),
-                                   make_ptr<vertex_attr>("t", vertex_attr::type::VEC2),
-                                   make_ptr<vertex_attr>("m", vertex_attr::type::MAT3)};
+    vertex_attr_list canvas_layout{
+        make_ptr<vertex_attr>("p", vertex_attr::type::VEC2), make_ptr<vertex_attr>("c", vertex_attr::type::VEC4),
+        make_ptr<vertex_attr>("t", vertex_attr::type::VEC2), make_ptr<vertex_attr>("m", vertex_attr::type::MAT3)};
     EXPECT_EQ(canvas_layout.stride(), 68u);
     EXPECT_THROW((vertex_attr_list{make_ptr<vertex_attr>("p", vertex_attr::type::VEC2), ptr<vertex_attr>()}),
                  invalid_ptr);

@@ -21,9 +21,7 @@ std::string image_error_of(auto&& load) {
     return "no error";
 }
 
-tov::buffer bytes(std::string const& s) {
-    return fixtures::to_buffer(s);
-}
+tov::buffer bytes(std::string const& s) { return fixtures::to_buffer(s); }
 
 tov::vec_t<unsigned int, 2> at(unsigned int x, unsigned int y) {
     tov::vec_t<unsigned int, 2> v;
@@ -50,8 +48,7 @@ TEST(Image, ConstructionChecksFormatAndSize) {
     EXPECT_EQ(kept.image_info()->width, 2u);
 
     tov::image_info const odd(static_cast<image_format>(7), 1, 1);
-    EXPECT_EQ(image_error_of([&] { tov::image(odd, tov::buffer(std::string(8, 'x'))); }),
-              "Unsupported image format.");
+    EXPECT_EQ(image_error_of([&] { tov::image(odd, tov::buffer(std::string(8, 'x'))); }), "Unsupported image format.");
 
     // Sizes whose byte count wraps around 64 bits must not pass as small images.
     unsigned long long const big = 1ull << 32;
@@ -68,8 +65,7 @@ TEST(Image, CopySharesInfoAndCopiesPixels) {
 }
 
 TEST(Image, PixelReads) {
-    tov::image rgb(tov::image_info(image_format::RGB, 2, 1),
-                   tov::buffer(std::string("\x00\x00\x00\xFF\x00\x33", 6)));
+    tov::image rgb(tov::image_info(image_format::RGB, 2, 1), tov::buffer(std::string("\x00\x00\x00\xFF\x00\x33", 6)));
     expect_colour(rgb.pixel(at(1, 0)), 1.0f, 0.0f, 0.2f, 1.0f);
     try {
         rgb.pixel(at(2, 0));
@@ -97,7 +93,8 @@ TEST(Png, DecodesColourTypesToRgbOrRgba) {
 
     // 16-bit RGBA, 1 x 2: stripped to the high bytes.
     auto rgba16 = tov::load_png(bytes(fixtures::png(
-        1, 2, 16, 6, {std::string("\x11\x01\x22\x02\x33\x03\x44\x04", 8), std::string("\xFF\x00\x00\x00\x00\x00\x80\x00", 8)})));
+        1, 2, 16, 6,
+        {std::string("\x11\x01\x22\x02\x33\x03\x44\x04", 8), std::string("\xFF\x00\x00\x00\x00\x00\x80\x00", 8)})));
     EXPECT_EQ(rgba16.image_info()->format, image_format::RGBA);
     EXPECT_EQ(rgba16.data(), (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44, 0xFF, 0x00, 0x00, 0x80}));
 

@@ -79,7 +79,8 @@ TEST(Mat, InverseByAdjugate) {
         for (std::size_t c = 0; c < 4; ++c)
             EXPECT_TRUE(exactly(inverse4(r, c), r == c ? 1.f : (r + c) % 2 ? -0.f : 0.f)) << r << ", " << c;
 
-    EXPECT_TRUE(exactly(tov::inverse(from_rows<float, 2>({2, 0, 0, 4})), from_rows<float, 2>({0.5f, -0.f, -0.f, 0.25f})));
+    EXPECT_TRUE(
+        exactly(tov::inverse(from_rows<float, 2>({2, 0, 0, 4})), from_rows<float, 2>({0.5f, -0.f, -0.f, 0.25f})));
     EXPECT_TRUE(exactly(tov::inverse(mat2()), from_rows<float, 2>({nan_f, nan_f, nan_f, nan_f})));
     // A singular matrix: det 0, so every element is an infinity or NaN.
     mat2 const singular = tov::inverse(from_rows<float, 2>({1, 2, 2, 4}));
@@ -136,18 +137,17 @@ TEST(Mat, AxisRotation) {
     float const x = 0.25f, y = 0.5f, z = 2.f, angle = runtime(0.7f);
     float const c = std::cos(angle), s = std::sin(angle), t = 1 - c;
     mat4 const r = tov::rotate(vec3(x, y, z), angle);
-    EXPECT_TRUE(exactly(r, from_rows<float, 4>({
-                               t * x * x + c, t * x * y - s * z, t * x * z + s * y, 0,  //
-                               t * x * y + s * z, t * y * y + c, t * y * z - s * x, 0,  //
-                               t * x * z - s * y, t * y * z + s * x, t * z * z + c, 0,  //
-                               0, 0, 0, 1})));
+    EXPECT_TRUE(exactly(r, from_rows<float, 4>({t * x * x + c, t * x * y - s * z, t * x * z + s * y, 0,  //
+                                                t * x * y + s * z, t * y * y + c, t * y * z - s * x, 0,  //
+                                                t * x * z - s * y, t * y * z + s * x, t * z * z + c, 0,  //
+                                                0, 0, 0, 1})));
 }
 
 TEST(Mat, Projections) {
     mat4 const o = tov::ortho(0.f, 800.f, 600.f, 0.f, -1.f, 1.f);
-    EXPECT_TRUE(exactly(o, from_rows<float, 4>({0.0025f, 0, 0, -1,  //
+    EXPECT_TRUE(exactly(o, from_rows<float, 4>({0.0025f, 0, 0, -1,      //
                                                 0, 2.f / -600.f, 0, 1,  //
-                                                0, 0, -1, -0.f,  //
+                                                0, 0, -1, -0.f,         //
                                                 0, 0, 0, 1})));
     EXPECT_EQ(double(o(1, 1)), double(-1.f / 300.f));
     // Equal bounds are not tested: infinities and NaN.
@@ -160,8 +160,8 @@ TEST(Mat, Projections) {
 
     mat4 const p = tov::perspective(pi_f / 2, 1.f, 1.f, 3.f);
     float const g = 1.f / std::tan(pi_f / 2 * 0.5f);
-    EXPECT_TRUE(exactly(p, from_rows<float, 4>({g, 0, 0, 0,  //
-                                                0, g, 0, 0,  //
+    EXPECT_TRUE(exactly(p, from_rows<float, 4>({g, 0, 0, 0,    //
+                                                0, g, 0, 0,    //
                                                 0, 0, -2, -3,  //
                                                 0, 0, -1, 0})));
     EXPECT_NEAR(g, 1, 1e-6);

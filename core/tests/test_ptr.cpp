@@ -96,9 +96,7 @@ TEST(Ptr, SecondCountKeepsBlockAfterLastRelease) {
     delete block;
 }
 
-TEST(Ptr, ConstructorFailurePropagates) {
-    EXPECT_THROW(tov::make_ptr<throws_on_build>(), std::runtime_error);
-}
+TEST(Ptr, ConstructorFailurePropagates) { EXPECT_THROW(tov::make_ptr<throws_on_build>(), std::runtime_error); }
 
 TEST(Errors, DeriveFromErrorAndKeepMessage) {
     auto check = [](auto&& thrown) {

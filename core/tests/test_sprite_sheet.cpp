@@ -13,7 +13,8 @@ namespace {
 sprite_sheet sheet(std::string const& json) { return sprite_sheet(buffer(json), ptr<texture>()); }
 
 TEST(SpriteSheet, EntryBecomesSpriteWithAtlasCoordinates) {
-    auto s = sheet(R"({"width": 64, "height": 32, "textures": [{"name": "a", "x": 16, "y": 8, "width": 16, "height": 8}]})");
+    auto s =
+        sheet(R"({"width": 64, "height": 32, "textures": [{"name": "a", "x": 16, "y": 8, "width": 16, "height": 8}]})");
     auto a = s.sprite("a");
     EXPECT_EQ(a->size->x, 16.0f);
     EXPECT_EQ(a->size->y, 8.0f);
@@ -44,8 +45,9 @@ TEST(SpriteSheet, EntryOrderAndRepeatedNames) {
     EXPECT_EQ(repeated.sprite("a")->size->x, 3.0f);
 
     // The whole name counts, zero bytes included.
-    auto zero = sheet(std::string("{\"width\": 10, \"height\": 10, \"textures\": [{\"name\": \"a\\u0000b\", "
-                                  "\"x\": 0, \"y\": 0, \"width\": 5, \"height\": 5}]}"));
+    auto zero =
+        sheet(std::string("{\"width\": 10, \"height\": 10, \"textures\": [{\"name\": \"a\\u0000b\", "
+                          "\"x\": 0, \"y\": 0, \"width\": 5, \"height\": 5}]}"));
     EXPECT_EQ(zero.sprite(std::string_view("a\0b", 3))->size->x, 5.0f);
     EXPECT_THROW(zero.sprite("a"), std::out_of_range);
 }
@@ -60,7 +62,8 @@ TEST(SpriteSheet, EmptySheetAndNumbers) {
     }
 
     // The atlas size is read as an unsigned integer (64.9 is 64); entry numbers as floats.
-    auto truncated = sheet(R"({"width": 64.9, "height": 32, "textures": [{"name": "t", "x": 32, "y": 0, "width": true, "height": 1}]})");
+    auto truncated = sheet(
+        R"({"width": 64.9, "height": 32, "textures": [{"name": "t", "x": 32, "y": 0, "width": true, "height": 1}]})");
     EXPECT_EQ(truncated.sprite("t")->uv->a->x, 0.5f);
     EXPECT_EQ(truncated.sprite("t")->size->x, 1.0f);
 }

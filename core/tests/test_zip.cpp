@@ -19,9 +19,7 @@ std::string unzip_error(tov::buffer const& archive, std::string const& entry) {
     return "no error";
 }
 
-std::string text(tov::buffer const& b) {
-    return std::string(b.data(), b.size());
-}
+std::string text(tov::buffer const& b) { return std::string(b.data(), b.size()); }
 
 std::string deflated_fixture() {
     std::ifstream in(TOVRA_SOURCE_DIR "/core/tests/data/deflated.zip", std::ios::binary);
@@ -60,8 +58,7 @@ TEST(Zip, BadArchivesAndEntries) {
 
     fixtures::zip_entry encrypted{"secret", "hidden"};
     encrypted.flags = 1;
-    EXPECT_EQ(unzip_error(fixtures::to_buffer(fixtures::zip({encrypted})), "secret"),
-              "Failed to open ZIP entry.");
+    EXPECT_EQ(unzip_error(fixtures::to_buffer(fixtures::zip({encrypted})), "secret"), "Failed to open ZIP entry.");
 }
 
 TEST(Zip, DamagedEntriesAreErrorsNotShortResults) {

@@ -61,9 +61,10 @@ struct fixture {
         duk_push_c_function(ctx, raw_dot, 1);
         duk_put_prop_string(ctx, -2, "rawDot");
         duk_push_c_function(ctx,
-                            duk::detail::overloadedFunctionWrapper<duk::function_descriptor<&dot_vec2, double (vec3::*)(vec2 const&)>,
-                                                                   duk::function_descriptor<&dot_number, double (vec3::*)(double)>,
-                                                                   duk::function_descriptor<&dot_text, double (vec3::*)(std::string_view)>, bound>,
+                            duk::detail::overloadedFunctionWrapper<
+                                duk::function_descriptor<&dot_vec2, double (vec3::*)(vec2 const&)>,
+                                duk::function_descriptor<&dot_number, double (vec3::*)(double)>,
+                                duk::function_descriptor<&dot_text, double (vec3::*)(std::string_view)>, bound>,
                             DUK_VARARGS);
         duk_put_prop_string(ctx, -2, "dot4");
         duk::class_traits_prototype<vec3>::heap_ptr = duk_get_heapptr(ctx, -1);
@@ -77,7 +78,8 @@ struct fixture {
 
     // A compiled loop of `calls` calls of a.<method>(b).
     void compile(char const* method) {
-        std::string code = std::string("(function (a, b, n) { var s = 0; for (var i = 0; i < n; i++) s += a.") + method + "(b); return s; })";
+        std::string code = std::string("(function (a, b, n) { var s = 0; for (var i = 0; i < n; i++) s += a.") +
+                           method + "(b); return s; })";
         duk_eval_string(ctx, code.c_str());
     }
 

@@ -199,7 +199,8 @@ struct member_pointer<M C::*> {
 };
 
 template <auto P>
-typename member_pointer<decltype(P)>::member_type& prop_getter(typename member_pointer<decltype(P)>::class_type& object) {
+typename member_pointer<decltype(P)>::member_type& prop_getter(
+    typename member_pointer<decltype(P)>::class_type& object) {
     return object.*P;
 }
 

@@ -28,7 +28,9 @@ struct is_cloneable : std::is_copy_constructible<T> {};
 namespace detail {
 
 // 0xFF 0xFF "dukcpp_objInfo": a hidden Symbol, invisible to scripts. Always used with its length.
-inline constexpr char record_key[] = "\xFF\xFF" "dukcpp_objInfo";
+inline constexpr char record_key[] =
+    "\xFF\xFF"
+    "dukcpp_objInfo";
 inline constexpr duk_size_t record_key_length = 16;
 static_assert(sizeof(record_key) == record_key_length + 1);
 
@@ -320,15 +322,15 @@ inline duk_ret_t record_finalizer(duk_context* ctx) {
     // first, since interning it is the only step that may allocate or fail.
     if (!duk_is_object(ctx, 0))
         return 0;
-    push_record_key(ctx);           // [object flag key]
-    duk_get_prototype(ctx, 0);      // [object flag key prototype]
+    push_record_key(ctx);       // [object flag key]
+    duk_get_prototype(ctx, 0);  // [object flag key prototype]
     duk_push_undefined(ctx);
     duk_set_prototype(ctx, 0);
-    duk_dup(ctx, 2);                // [object flag key prototype key]
-    duk_get_prop(ctx, 0);           // [object flag key prototype value]
+    duk_dup(ctx, 2);       // [object flag key prototype key]
+    duk_get_prop(ctx, 0);  // [object flag key prototype value]
     auto* record = static_cast<ObjectInfo*>(duk_get_pointer(ctx, -1));
     duk_pop(ctx);
-    duk_set_prototype(ctx, 0);      // [object flag key]
+    duk_set_prototype(ctx, 0);  // [object flag key]
     if (!record)
         return 0;
     duk_push_undefined(ctx);

@@ -140,7 +140,8 @@ struct conversion<U, O, std::enable_if_t<std::is_integral_v<U> && !std::is_same_
     static bool check(record_cache& c, duk_idx_t i) { return duk_is_number(c.ctx, i); }
     static U fetch(record_cache& c, duk_idx_t i) {
         if constexpr (std::is_signed_v<U>)
-            return static_cast<U>(static_cast<std::make_unsigned_t<U>>(static_cast<std::uint32_t>(duk_get_int(c.ctx, i))));
+            return static_cast<U>(
+                static_cast<std::make_unsigned_t<U>>(static_cast<std::uint32_t>(duk_get_int(c.ctx, i))));
         else
             return static_cast<U>(duk_get_uint(c.ctx, i));
     }
@@ -229,9 +230,10 @@ struct conversion<tov::ptr<E>, O> {
 // Any other class: taken by reference to the value inside the record (key of U), pushed by value
 // into a new value-held record.
 template <typename U, type_traits_options O>
-struct conversion<U, O, std::enable_if_t<std::is_class_v<U> && !is_handle<U>::value && !is_input_range<U>::value &&
-                                          !is_as_iterable<U>::value && !std::is_same_v<U, std::string> &&
-                                          !std::is_same_v<U, std::string_view>>> {
+struct conversion<U, O,
+                  std::enable_if_t<std::is_class_v<U> && !is_handle<U>::value && !is_input_range<U>::value &&
+                                   !is_as_iterable<U>::value && !std::is_same_v<U, std::string> &&
+                                   !std::is_same_v<U, std::string_view>>> {
     using holder = U*;
     static bool check(record_cache& c, duk_idx_t i) {
         ObjectInfo* r = c.at(i);

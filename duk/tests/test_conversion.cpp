@@ -15,7 +15,7 @@ T identity(T v) {
 
 template <typename T>
 duk_c_function echo() {
-    return DUK_SET(DUK_FN(&identity<T>, T (*)(T)));
+    return DUK_SET(DUK_FN(&identity<T>, T(*)(T)));
 }
 
 std::string describe(std::string const& s) { return std::to_string(s.size()) + ":" + s; }
@@ -43,8 +43,8 @@ struct conversion : ::testing::Test {
         define("ul", echo<unsigned long>());
         define("ull", echo<unsigned long long>());
         define("e", echo<toy::mode>());
-        define("str", DUK_SET(DUK_FN(&describe, std::string (*)(std::string const&))));
-        define("view", DUK_SET(DUK_FN(&view_size, std::size_t (*)(std::string_view))));
+        define("str", DUK_SET(DUK_FN(&describe, std::string(*)(std::string const&))));
+        define("view", DUK_SET(DUK_FN(&view_size, std::size_t(*)(std::string_view))));
         define("cstr", echo<char const*>());
         define("nullText", DUK_SET(DUK_FN(&null_text, char const* (*)())));
         define("big", DUK_SET(DUK_FN(&big, unsigned long long (*)())));
@@ -53,8 +53,20 @@ struct conversion : ::testing::Test {
 };
 
 TEST_F(conversion, arguments_of_another_kind_are_refused) {
-    char const* refused[] = {"b(1)", "b('true')", "d('3')", "d(new Number(3))", "d(true)", "i(null)", "i(undefined)",
-                             "str(5)", "str(new String('x'))", "cstr(null)", "e('1')", "d()", "d(1, 2)", "b(null)"};
+    char const* refused[] = {"b(1)",
+                             "b('true')",
+                             "d('3')",
+                             "d(new Number(3))",
+                             "d(true)",
+                             "i(null)",
+                             "i(undefined)",
+                             "str(5)",
+                             "str(new String('x'))",
+                             "cstr(null)",
+                             "e('1')",
+                             "d()",
+                             "d(1, 2)",
+                             "b(null)"};
     for (char const* call : refused)
         EXPECT_EQ(h.eval(std::string("try { ") + call + "; 'accepted' } catch (e) { e.name + ': ' + e.message }"),
                   "TypeError: No matching function overload found.")
@@ -66,13 +78,31 @@ TEST_F(conversion, numbers_narrow_as_the_engine_and_the_target_type_say) {
         char const* call;
         char const* result;
     } const cases[] = {
-        {"sc(200)", "-56"},          {"uc(300)", "44"},           {"s(40000)", "-25536"},      {"us(70000)", "4464"},
-        {"i(2.9)", "2"},             {"i(-2.9)", "-2"},           {"i(NaN)", "0"},             {"i(1e12)", "2147483647"},
-        {"u(-1)", "0"},              {"u(1e12)", "4294967295"},   {"ul(4294967295)", "4294967295"},
-        {"ull(1e12)", "4294967295"}, {"e(99)", "99"},             {"e(-5)", "-5"},             {"f(1e40)", "Infinity"},
-        {"f(-1e40)", "-Infinity"},   {"f(0.1) === 0.1", "false"}, {"f(0.5)", "0.5"},           {"f(NaN)", "NaN"},
-        {"f(3.4028235e38)", "3.4028234663852886e+38"}, {"f(3.4028235677973366e38)", "Infinity"},  {"b(true)", "true"},          {"d(-0.25)", "-0.25"},
-        {"big()", "5"},              {"hugeFloat()", "3.4028234663852886e+38"},
+        {"sc(200)", "-56"},
+        {"uc(300)", "44"},
+        {"s(40000)", "-25536"},
+        {"us(70000)", "4464"},
+        {"i(2.9)", "2"},
+        {"i(-2.9)", "-2"},
+        {"i(NaN)", "0"},
+        {"i(1e12)", "2147483647"},
+        {"u(-1)", "0"},
+        {"u(1e12)", "4294967295"},
+        {"ul(4294967295)", "4294967295"},
+        {"ull(1e12)", "4294967295"},
+        {"e(99)", "99"},
+        {"e(-5)", "-5"},
+        {"f(1e40)", "Infinity"},
+        {"f(-1e40)", "-Infinity"},
+        {"f(0.1) === 0.1", "false"},
+        {"f(0.5)", "0.5"},
+        {"f(NaN)", "NaN"},
+        {"f(3.4028235e38)", "3.4028234663852886e+38"},
+        {"f(3.4028235677973366e38)", "Infinity"},
+        {"b(true)", "true"},
+        {"d(-0.25)", "-0.25"},
+        {"big()", "5"},
+        {"hugeFloat()", "3.4028234663852886e+38"},
     };
     for (auto const& c : cases)
         EXPECT_EQ(h.eval(c.call), c.result) << c.call;

@@ -40,22 +40,32 @@ struct dispatch : ::testing::Test {
     void SetUp() override {
         current_ctx = h.ctx;
         {
-            duk_test::class_builder<vec3> c(h.ctx, "Vec3", DUK_SET(DUK_FN((&make<vec3, double, double, double>), tov::ptr<vec3> (*)(double, double, double))));
-            c.method("dot", DUK_SET(DUK_FN(&vec3::dot, double (vec3::*)(vec3 const&) const)));
-            c.method("scale", DUK_SET(DUK_FN(&scale_x, double (vec3::*)(double))));
-            c.method("get", DUK_SET(DUK_FN(&vec3::get, double (vec3::*)(unsigned int) const)));
+            duk_test::class_builder<vec3> c(
+                h.ctx, "Vec3",
+                DUK_SET(DUK_FN((&make<vec3, double, double, double>), tov::ptr<vec3>(*)(double, double, double))));
+            c.method("dot", DUK_SET(DUK_FN(&vec3::dot, double(vec3::*)(vec3 const&) const)));
+            c.method("scale", DUK_SET(DUK_FN(&scale_x, double(vec3::*)(double))));
+            c.method("get", DUK_SET(DUK_FN(&vec3::get, double(vec3::*)(unsigned int) const)));
             c.property("x", DUK_ACCESSOR(&duk::detail::prop_getter<&vec3::x>, double& (*)(vec3&)),
                        DUK_ACCESSOR(&duk::detail::prop_setter<&vec3::x>, void (*)(vec3&, double const&)));
         }
-        { duk_test::class_builder<toy::vec2> c(h.ctx, "Vec2", DUK_SET(DUK_FN(&make<toy::vec2>, tov::ptr<toy::vec2> (*)()))); }
         {
-            duk_test::class_builder<toy::segment> c(h.ctx, "Segment", DUK_SET(DUK_FN(&make<toy::segment>, tov::ptr<toy::segment> (*)())));
-            c.property("a", DUK_ACCESSOR(&duk::detail::prop_getter<&toy::segment::a>, tov::ptr<vec3>& (*)(toy::segment&)),
-                       DUK_ACCESSOR(&duk::detail::prop_setter<&toy::segment::a>, void (*)(toy::segment&, tov::ptr<vec3> const&)));
+            duk_test::class_builder<toy::vec2> c(h.ctx, "Vec2",
+                                                 DUK_SET(DUK_FN(&make<toy::vec2>, tov::ptr<toy::vec2>(*)())));
         }
-        define("pick", DUK_SET(DUK_FN(&pick_vec2, std::string (*)(toy::vec2 const&)), DUK_FN(&pick_vec, std::string (*)(vec3 const&)),
-                               DUK_FN(&pick_number, std::string (*)(double)), DUK_FN(&pick_any_number, std::string (*)(double)),
-                               DUK_FN(&pick_two, std::string (*)(double, double)), DUK_FN(&pick_none, std::string (*)())));
+        {
+            duk_test::class_builder<toy::segment> c(h.ctx, "Segment",
+                                                    DUK_SET(DUK_FN(&make<toy::segment>, tov::ptr<toy::segment>(*)())));
+            c.property("a",
+                       DUK_ACCESSOR(&duk::detail::prop_getter<&toy::segment::a>, tov::ptr<vec3> & (*)(toy::segment&)),
+                       DUK_ACCESSOR(&duk::detail::prop_setter<&toy::segment::a>,
+                                    void (*)(toy::segment&, tov::ptr<vec3> const&)));
+        }
+        define("pick",
+               DUK_SET(DUK_FN(&pick_vec2, std::string(*)(toy::vec2 const&)),
+                       DUK_FN(&pick_vec, std::string(*)(vec3 const&)), DUK_FN(&pick_number, std::string(*)(double)),
+                       DUK_FN(&pick_any_number, std::string(*)(double)),
+                       DUK_FN(&pick_two, std::string(*)(double, double)), DUK_FN(&pick_none, std::string(*)())));
         define("throwsStd", DUK_SET(DUK_FN(&throws_std, int (*)(int))));
         define("throwsVariant", DUK_SET(DUK_FN(&throws_variant, int (*)(int))));
         define("throwsDuk", DUK_SET(DUK_FN(&throws_duk_error, int (*)(int))));
@@ -67,8 +77,12 @@ TEST_F(dispatch, candidates_are_tried_in_declaration_order_with_exact_counts) {
         char const* call;
         char const* result;
     } const cases[] = {
-        {"pick(new Vec2())", "vec2"}, {"pick(new Vec3(1, 2, 3))", "vec3"}, {"pick(1)", "number"},
-        {"pick(1, 2)", "two"},        {"pick()", "none"},                   {"pick(undefined)", "TypeError: No matching function overload found."},
+        {"pick(new Vec2())", "vec2"},
+        {"pick(new Vec3(1, 2, 3))", "vec3"},
+        {"pick(1)", "number"},
+        {"pick(1, 2)", "two"},
+        {"pick()", "none"},
+        {"pick(undefined)", "TypeError: No matching function overload found."},
         {"pick(1, 2, 3)", "TypeError: No matching function overload found."},
         {"pick({})", "TypeError: No matching function overload found."},
         {"new Vec3(1, 2, 3).dot(new Vec3(4, 5, 6))", "32"},
@@ -77,15 +91,20 @@ TEST_F(dispatch, candidates_are_tried_in_declaration_order_with_exact_counts) {
         {"new Vec3(1, 2, 3).scale(2)", "2"},
         // `this` is checked like any argument: another class through call(), or no object at all.
         {"Vec3.prototype.dot.call(new Vec2(), new Vec3(1, 1, 1))", "TypeError: No matching function overload found."},
-        {"(function () { var m = new Vec3(1, 2, 3).scale; return m(2) })()", "TypeError: No matching function overload found."},
+        {"(function () { var m = new Vec3(1, 2, 3).scale; return m(2) })()",
+         "TypeError: No matching function overload found."},
         {"Vec3.prototype.scale(2)", "TypeError: No matching function overload found."},
     };
     for (auto const& c : cases)
-        EXPECT_EQ(h.eval(std::string("try { String(") + c.call + ") } catch (e) { e.name + ': ' + e.message }"), c.result) << c.call;
+        EXPECT_EQ(h.eval(std::string("try { String(") + c.call + ") } catch (e) { e.name + ': ' + e.message }"),
+                  c.result)
+            << c.call;
 }
 
 TEST_F(dispatch, no_match_carries_the_calling_scripts_file_and_line) {
-    std::string code = "function f() {\n  return pick(1, 2, 3);\n}\ntry { f() } catch (e) { e.fileName + ':' + e.lineNumber + ':' + (e instanceof TypeError) }";
+    std::string code =
+        "function f() {\n  return pick(1, 2, 3);\n}\ntry { f() } catch (e) { e.fileName + ':' + e.lineNumber + ':' + "
+        "(e instanceof TypeError) }";
     EXPECT_EQ(h.eval(code, "game.js"), "game.js:2:true");
     // With no script function on the call stack only the message is set by the layer.
     int top = duk_get_top(h.ctx);
@@ -100,14 +119,16 @@ TEST_F(dispatch, no_match_carries_the_calling_scripts_file_and_line) {
 }
 
 TEST_F(dispatch, native_exceptions_reach_the_script_with_their_own_text) {
-    std::string code = "var out = [];\n"
-                       "try { throwsStd(1) } catch (e) { out.push(e.message + '@' + e.lineNumber) }\n"
-                       "try { throwsVariant(1) } catch (e) { out.push(e.message) }\n"
-                       "try { throwsDuk(1) } catch (e) { out.push(e.message) }\n"
-                       "try { new Vec3(1, 2, 3).get(3) } catch (e) { out.push(e.message + '@' + e.fileName) }\n"
-                       "out.join('|')";
+    std::string code =
+        "var out = [];\n"
+        "try { throwsStd(1) } catch (e) { out.push(e.message + '@' + e.lineNumber) }\n"
+        "try { throwsVariant(1) } catch (e) { out.push(e.message) }\n"
+        "try { throwsDuk(1) } catch (e) { out.push(e.message) }\n"
+        "try { new Vec3(1, 2, 3).get(3) } catch (e) { out.push(e.message + '@' + e.fileName) }\n"
+        "out.join('|')";
     EXPECT_EQ(h.eval(code, "main.js"),
-              "Out-of-bounds matrix access.@2|std::get: wrong index for variant|invalid type requested|Out-of-bounds vector access.@main.js");
+              "Out-of-bounds matrix access.@2|std::get: wrong index for variant|invalid type requested|Out-of-bounds "
+              "vector access.@main.js");
     // An argument check that fails is still a TypeError, even when the callee would throw.
     EXPECT_EQ(h.eval("try { throwsStd('x') } catch (e) { e.message }"), "No matching function overload found.");
 }
@@ -116,7 +137,8 @@ TEST_F(dispatch, accessors_check_this_and_the_value_and_return_type_errors) {
     EXPECT_EQ(h.eval("var v = new Vec3(1, 2, 3); v.x = 5; v.x"), "5");
     EXPECT_EQ(h.eval("try { v.x = 'a'; 'assigned' } catch (e) { e.name } "), "TypeError");
     EXPECT_EQ(h.eval("v.x"), "5");
-    EXPECT_EQ(h.eval("try { Vec3.prototype.x } catch (e) { e.name + ':' + (e.message.indexOf('No matching') < 0) }"), "TypeError:true");
+    EXPECT_EQ(h.eval("try { Vec3.prototype.x } catch (e) { e.name + ':' + (e.message.indexOf('No matching') < 0) }"),
+              "TypeError:true");
     EXPECT_EQ(h.eval("var d = Object.getOwnPropertyDescriptor(Vec3.prototype, 'x');"
                      "try { d.get.call(new Vec2(), 'x') } catch (e) { e.name }"),
               "TypeError");
@@ -137,13 +159,16 @@ TEST_F(dispatch, handle_member_accessors_share_the_assigned_object) {
 TEST_F(dispatch, the_stack_is_as_received_after_a_mismatch) {
     // FunctionWrapper on its own: a mismatch removes the inserted `this` and leaves the arguments.
     static int top_after = -1;
-    duk_push_c_function(h.ctx, [](duk_context* ctx) -> duk_ret_t {
-        auto f = &vec3::dot;
-        duk_ret_t r = duk::detail::function_wrapper_for<double (vec3::*)(vec3 const&) const, false>::run(ctx, f);
-        top_after = duk_get_top(ctx);
-        duk_push_int(ctx, r);
-        return 1;
-    }, DUK_VARARGS);
+    duk_push_c_function(
+        h.ctx,
+        [](duk_context* ctx) -> duk_ret_t {
+            auto f = &vec3::dot;
+            duk_ret_t r = duk::detail::function_wrapper_for<double (vec3::*)(vec3 const&) const, false>::run(ctx, f);
+            top_after = duk_get_top(ctx);
+            duk_push_int(ctx, r);
+            return 1;
+        },
+        DUK_VARARGS);
     h.put_global("probe");
     EXPECT_EQ(h.eval("probe.call(new Vec3(1, 0, 0), 1, 2)"), "-6");
     EXPECT_EQ(top_after, 2);

@@ -8,7 +8,8 @@ TEST(enums, tables_are_read_only_and_not_enumerable) {
     duk_test::heap h;
     duk_push_object(h.ctx);  // the "constructor"
     duk_push_object(h.ctx);  // the prototype above it
-    duk::def_prop_enum(h.ctx, -2, "Mode", "READ", toy::mode::read, "WRITE", toy::mode::write, "NEGATIVE", toy::mode::negative);
+    duk::def_prop_enum(h.ctx, -2, "Mode", "READ", toy::mode::read, "WRITE", toy::mode::write, "NEGATIVE",
+                       toy::mode::negative);
     duk::def_prop_enum(h.ctx, -2, "Index", "KEY\0PRESS", 0ull, "BIG", 4294967301ull);
     EXPECT_EQ(duk_get_top(h.ctx), 2);
     duk_pop(h.ctx);
@@ -26,7 +27,8 @@ TEST(enums, tables_are_read_only_and_not_enumerable) {
         {"(function () { 'use strict'; try { delete C.Mode.READ } catch (e) { return e.name } })()", "TypeError"},
         {"delete C.Mode; C.Mode = 3; typeof C.Mode", "object"},
         {"Object.getPrototypeOf(C.Mode) === Object.prototype", "true"},
-        {"Object.getOwnPropertyNames(C).join() + ':' + Object.getOwnPropertyNames(C.Index).join()", "Mode,Index:KEY,BIG"},
+        {"Object.getOwnPropertyNames(C).join() + ':' + Object.getOwnPropertyNames(C.Index).join()",
+         "Mode,Index:KEY,BIG"},
         {"C.Index.BIG", "5"},
     };
     for (auto const& c : cases)

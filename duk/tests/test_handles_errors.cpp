@@ -94,7 +94,8 @@ TEST(errors, script_error_values_give_file_line_name_and_message) {
         {"({lineNumber: 'x', message: 5, name: 'N'})", "(0): N: "},
         {"Object.create({name: 'Inherited'})", "(0): Inherited: "},
         {"undefined", "(0): : "},
-        {"(function() { try { null.x } catch (e) { return e } })()", "main.js(1): TypeError: cannot read property 'x' of null"},
+        {"(function() { try { null.x } catch (e) { return e } })()",
+         "main.js(1): TypeError: cannot read property 'x' of null"},
     };
     for (auto const& c : cases) {
         duk_push_string(h.ctx, "main.js");

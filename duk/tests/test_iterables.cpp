@@ -39,15 +39,27 @@ struct iterables : ::testing::Test {
         h.put_global(name);
     }
     void SetUp() override {
-        { duk_test::class_builder<vec3> c(h.ctx, "Vec3", DUK_SET(DUK_FN((&make<vec3, double, double, double>), tov::ptr<vec3> (*)(double, double, double)))); }
-        { duk_test::class_builder<toy::vec2> c(h.ctx, "Vec2", DUK_SET(DUK_FN(&make<toy::vec2>, tov::ptr<toy::vec2> (*)()))); }
+        {
+            duk_test::class_builder<vec3> c(
+                h.ctx, "Vec3",
+                DUK_SET(DUK_FN((&make<vec3, double, double, double>), tov::ptr<vec3>(*)(double, double, double))));
+        }
+        {
+            duk_test::class_builder<toy::vec2> c(h.ctx, "Vec2",
+                                                 DUK_SET(DUK_FN(&make<toy::vec2>, tov::ptr<toy::vec2>(*)())));
+        }
         define("sumX", DUK_SET(DUK_FN(&sum_x, double (*)(range))));
-        define("draw", DUK_SET(DUK_FN(&first_then_range, std::string (*)(vec3 const&)), DUK_FN(&range_candidate, std::string (*)(range))));
-        define("names", DUK_SET(DUK_FN(&names, duk::as_iterable<std::vector<std::string>> (*)())));
-        define("noNames", DUK_SET(DUK_FN(&no_names, duk::as_iterable<std::vector<std::string>> (*)())));
-        define("finalize", [](duk_context* ctx) -> duk_ret_t { duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0)); return 1; });
-        h.eval("function iter(results) { var o = {}; o[Symbol.iterator] = function () { var i = 0;"
-               " return { next: function () { return results[i++] } } }; return o }");
+        define("draw", DUK_SET(DUK_FN(&first_then_range, std::string(*)(vec3 const&)),
+                               DUK_FN(&range_candidate, std::string(*)(range))));
+        define("names", DUK_SET(DUK_FN(&names, duk::as_iterable<std::vector<std::string>>(*)())));
+        define("noNames", DUK_SET(DUK_FN(&no_names, duk::as_iterable<std::vector<std::string>>(*)())));
+        define("finalize", [](duk_context* ctx) -> duk_ret_t {
+            duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0));
+            return 1;
+        });
+        h.eval(
+            "function iter(results) { var o = {}; o[Symbol.iterator] = function () { var i = 0;"
+            " return { next: function () { return results[i++] } } }; return o }");
     }
     // Every handle taken during a call has been released again.
     void expect_no_handles() { EXPECT_EQ(duk_test::stash_entries(h.ctx), 0); }
@@ -92,8 +104,10 @@ TEST_F(iterables, the_iteration_protocol) {
         {"sumX((function () { var o = {}; o[Symbol.iterator] = function () { return 5 }; return o })())", "TypeError"},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(h.eval(std::string("try { String(") + c.call + ") } catch (e) { e instanceof TypeError && !/overload/.test(e.message) ? 'TypeError' : e.message }"),
-                  c.result)
+        EXPECT_EQ(
+            h.eval(std::string("try { String(") + c.call +
+                   ") } catch (e) { e instanceof TypeError && !/overload/.test(e.message) ? 'TypeError' : e.message }"),
+            c.result)
             << c.call;
         expect_no_handles();
     }
@@ -101,7 +115,8 @@ TEST_F(iterables, the_iteration_protocol) {
 
 TEST_F(iterables, script_errors_of_the_protocol_come_back_unchanged) {
     EXPECT_EQ(h.eval("var thrown = new RangeError('from next'), o = {}; o[Symbol.iterator] = function () {"
-                     " var n = 0; return { next: function () { if (n++ == 1) throw thrown; return { value: new Vec3(1, 0, 0) } } } };"
+                     " var n = 0; return { next: function () { if (n++ == 1) throw thrown; return { value: new Vec3(1, "
+                     "0, 0) } } } };"
                      " try { sumX(o) } catch (e) { e === thrown }"),
               "true");
     expect_no_handles();
@@ -122,7 +137,9 @@ TEST_F(iterables, native_containers_as_script_iterables) {
                      " while (!(r = it.next()).done) out.push(r.value.length); out.join()"),
               "5,5,5");
     EXPECT_EQ(h.eval("var r2 = it.next(); r2.done + ',' + ('value' in r2) + ',' + it.next().done"), "true,false,true");
-    EXPECT_EQ(h.eval("var a = list[Symbol.iterator](), b = list[Symbol.iterator](); a.next(); a.next().value + ',' + b.next().value"), "be\u0000ta,alpha");
+    EXPECT_EQ(h.eval("var a = list[Symbol.iterator](), b = list[Symbol.iterator](); a.next(); a.next().value + ',' + "
+                     "b.next().value"),
+              "be\u0000ta,alpha");
     EXPECT_EQ(h.eval("Object.keys(list).length + ',' + (Object.getPrototypeOf(list) === Object.prototype)"), "0,true");
     EXPECT_EQ(h.eval("noNames()[Symbol.iterator]().next().done"), "true");
     struct {
@@ -135,14 +152,16 @@ TEST_F(iterables, native_containers_as_script_iterables) {
         {"list[Symbol.iterator].call(new Vec3(1, 2, 3))", "Error: invalid type requested"},
     };
     for (auto const& c : failures)
-        EXPECT_EQ(h.eval(std::string("try { ") + c.call + " } catch (e) { e.name + ': ' + e.message }"), c.result) << c.call;
+        EXPECT_EQ(h.eval(std::string("try { ") + c.call + " } catch (e) { e.name + ': ' + e.message }"), c.result)
+            << c.call;
     // An iterator keeps its list alive; a list finalized meanwhile is reported, not read.
     EXPECT_EQ(h.eval("var keep = names()[Symbol.iterator](); 1"), "1");
     duk_gc(h.ctx, 0);
     duk_gc(h.ctx, 0);
     EXPECT_EQ(h.eval("keep.next().value"), "alpha");
-    EXPECT_EQ(h.eval("var l2 = names(), i2 = l2[Symbol.iterator](); finalize(l2); try { i2.next() } catch (e) { e.message }"),
-              "accessing invalid or finalized object");
+    EXPECT_EQ(
+        h.eval("var l2 = names(), i2 = l2[Symbol.iterator](); finalize(l2); try { i2.next() } catch (e) { e.message }"),
+        "accessing invalid or finalized object");
     EXPECT_EQ(h.eval("it = keep = i2 = a = b = list = l2 = undefined; 1"), "1");
     duk_gc(h.ctx, 0);
     duk_gc(h.ctx, 0);

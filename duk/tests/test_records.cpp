@@ -22,23 +22,38 @@ struct records : ::testing::Test {
     void SetUp() override {
         toy::live::count = 0;
         duk::class_traits_prototype<vec3>::heap_ptr = nullptr;
-        { duk_test::class_builder<vec3> c(h.ctx, "Vec3", DUK_SET(DUK_FN((&make<vec3, double, double, double>), tov::ptr<vec3> (*)(double, double, double)), DUK_FN(&make<vec3>, tov::ptr<vec3> (*)()))); }
+        {
+            duk_test::class_builder<vec3> c(
+                h.ctx, "Vec3",
+                DUK_SET(DUK_FN((&make<vec3, double, double, double>), tov::ptr<vec3>(*)(double, double, double)),
+                        DUK_FN(&make<vec3>, tov::ptr<vec3>(*)())));
+        }
         duk_push_c_function(h.ctx, DUK_SET(DUK_FN(&vec_x, double (*)(vec3&))), DUK_VARARGS);
         h.put_global("refX");
         duk_push_c_function(h.ctx, DUK_SET(DUK_FN(&handle_x, double (*)(tov::ptr<vec3>))), DUK_VARARGS);
         h.put_global("handleX");
         duk_push_c_function(h.ctx, DUK_SET(DUK_FN(&is_empty, bool (*)(tov::ptr<vec3>))), DUK_VARARGS);
         h.put_global("isEmpty");
-        duk_push_c_function(h.ctx, [](duk_context* ctx) -> duk_ret_t { duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0)); return 1; }, 1);
-        h.put_global("finalize");
-        duk_push_c_function(h.ctx, [](duk_context* ctx) -> duk_ret_t {
-            return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
-                ObjectInfo* r = duk::detail::find_record(ctx, 0);
-                if (!r) return 0;
-                r->clone();
+        duk_push_c_function(
+            h.ctx,
+            [](duk_context* ctx) -> duk_ret_t {
+                duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0));
                 return 1;
-            });
-        }, 1);
+            },
+            1);
+        h.put_global("finalize");
+        duk_push_c_function(
+            h.ctx,
+            [](duk_context* ctx) -> duk_ret_t {
+                return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
+                    ObjectInfo* r = duk::detail::find_record(ctx, 0);
+                    if (!r)
+                        return 0;
+                    r->clone();
+                    return 1;
+                });
+            },
+            1);
         h.put_global("clone");
     }
     void gc() {
@@ -48,9 +63,14 @@ struct records : ::testing::Test {
 };
 
 TEST_F(records, record_key_is_hidden_and_exact) {
-    EXPECT_EQ(h.eval("var v = new Vec3(1, 2, 3); Object.getOwnPropertyNames(v).length + ',' + Object.keys(v).length + ',' + JSON.stringify(v)"), "0,0,{}");
+    EXPECT_EQ(h.eval("var v = new Vec3(1, 2, 3); Object.getOwnPropertyNames(v).length + ',' + Object.keys(v).length + "
+                     "',' + JSON.stringify(v)"),
+              "0,0,{}");
     duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(4.0, 5.0, 6.0));
-    EXPECT_TRUE(duk_get_prop_lstring(h.ctx, -1, "\xFF\xFF" "dukcpp_objInfo", 16));
+    EXPECT_TRUE(duk_get_prop_lstring(h.ctx, -1,
+                                     "\xFF\xFF"
+                                     "dukcpp_objInfo",
+                                     16));
     EXPECT_TRUE(duk_is_pointer(h.ctx, -1));
     duk_pop_2(h.ctx);
 }
@@ -63,7 +83,8 @@ TEST_F(records, pushing_one_handle_twice_gives_two_objects_sharing_it) {
     h.put_global("b");
     EXPECT_EQ(v.block()->count, 3u);
     v->x = 9;
-    EXPECT_EQ(h.eval("(a !== b) + ',' + refX(a) + ',' + refX(b) + ',' + (Object.getPrototypeOf(a) === Vec3.prototype)"), "true,9,9,true");
+    EXPECT_EQ(h.eval("(a !== b) + ',' + refX(a) + ',' + refX(b) + ',' + (Object.getPrototypeOf(a) === Vec3.prototype)"),
+              "true,9,9,true");
     tov::ptr<vec3> moved = make<vec3>();
     duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, std::move(moved));  // rvalue: taken over
     EXPECT_EQ(moved.block(), nullptr);
@@ -83,7 +104,9 @@ TEST_F(records, empty_handle_passes_checks_but_fetching_the_object_throws) {
     h.put_global("empty");
     EXPECT_EQ(h.eval("isEmpty(empty)"), "true");
     // The check of a class reference passes; the fetch throws tov::invalid_ptr (empty message).
-    EXPECT_EQ(h.eval("try { refX(empty); 'no error' } catch (e) { e.name + ':' + e.message + ':' + (e.lineNumber > 0) }"), "Error::true");
+    EXPECT_EQ(
+        h.eval("try { refX(empty); 'no error' } catch (e) { e.name + ':' + e.message + ':' + (e.lineNumber > 0) }"),
+        "Error::true");
     EXPECT_EQ(h.eval("try { clone(empty); 'no error' } catch (e) { e.name + ':' + e.message }"), "Error:");
 }
 
@@ -109,7 +132,9 @@ TEST_F(records, get_asks_the_record_and_refuses_other_types) {
 TEST_F(records, clone_copies_or_refuses) {
     duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(1.0, 2.0, 3.0));
     h.put_global("v");
-    EXPECT_EQ(h.eval("var c = clone(v); (c !== v) + ',' + refX(c) + ',' + (Object.getPrototypeOf(c) === Vec3.prototype)"), "true,1,true");
+    EXPECT_EQ(
+        h.eval("var c = clone(v); (c !== v) + ',' + refX(c) + ',' + (Object.getPrototypeOf(c) === Vec3.prototype)"),
+        "true,1,true");
     duk::detail::type_traits<tov::ptr<toy::resource>>::push(h.ctx, make<toy::resource>());
     h.put_global("res");
     duk::detail::type_traits<tov::ptr<toy::glyphs>>::push(h.ctx, make<toy::glyphs>());
@@ -120,7 +145,8 @@ TEST_F(records, clone_copies_or_refuses) {
     EXPECT_EQ(duk_get_top(h.ctx), before);
     duk::detail::type_traits<vec3>::push(h.ctx, vec3(5, 0, 0));
     h.put_global("val");
-    EXPECT_EQ(h.eval("var cv = clone(val); refX(cv) + ',' + handleX.length + ',' + (function(){ try { handleX(cv) } catch (e) { return e.message } })()"),
+    EXPECT_EQ(h.eval("var cv = clone(val); refX(cv) + ',' + handleX.length + ',' + (function(){ try { handleX(cv) } "
+                     "catch (e) { return e.message } })()"),
               "5,0,No matching function overload found.");
 }
 
@@ -151,22 +177,29 @@ TEST_F(records, finalizers_leave_inherited_records_alone) {
     EXPECT_EQ(h.eval("var d = Object.create(base); refX(d)"), "4");
     // ...but finalizing it, or collecting an object whose own key was removed, leaves the record.
     EXPECT_EQ(h.eval("finalize(d)"), "false");
-    EXPECT_EQ(h.eval("var w = new Vec3(1, 1, 1); finalize(w); Object.setPrototypeOf(w, base); w = undefined; d = undefined; 1"), "1");
+    EXPECT_EQ(
+        h.eval(
+            "var w = new Vec3(1, 1, 1); finalize(w); Object.setPrototypeOf(w, base); w = undefined; d = undefined; 1"),
+        "1");
     gc();
     EXPECT_EQ(h.eval("refX(base)"), "4");
     EXPECT_EQ(toy::live::count, 1);
 }
 
 TEST_F(records, frozen_objects_never_keep_a_dangling_record) {
-    EXPECT_EQ(h.eval("var f = Object.freeze(new Vec3(1, 2, 3)); refX(f) + ',' + finalize(f) + ',' + finalize(f)"), "1,true,false");
+    EXPECT_EQ(h.eval("var f = Object.freeze(new Vec3(1, 2, 3)); refX(f) + ',' + finalize(f) + ',' + finalize(f)"),
+              "1,true,false");
     EXPECT_EQ(h.eval("try { refX(f) } catch (e) { e.message }"), "No matching function overload found.");
     EXPECT_EQ(toy::live::count, 0);
     // An object collected and rescued by another object's finalizer in the same collection, frozen
     // or not: its record is gone and its key cleared, so it is refused instead of reading freed
     // memory.
-    EXPECT_EQ(h.eval("var rescued = [];"
-                     "(function() { var holder = {}; holder.f = Object.freeze(new Vec3(1, 2, 3)); holder.g = new Vec3(4, 5, 6);"
-                     " Duktape.fin(holder, function(o) { rescued.push(o.f, o.g); }); })(); 1"), "1");
+    EXPECT_EQ(
+        h.eval(
+            "var rescued = [];"
+            "(function() { var holder = {}; holder.f = Object.freeze(new Vec3(1, 2, 3)); holder.g = new Vec3(4, 5, 6);"
+            " Duktape.fin(holder, function(o) { rescued.push(o.f, o.g); }); })(); 1"),
+        "1");
     gc();
     EXPECT_EQ(h.eval("rescued.length"), "2");
     EXPECT_EQ(toy::live::count, 0);
@@ -175,7 +208,8 @@ TEST_F(records, frozen_objects_never_keep_a_dangling_record) {
 }
 
 TEST_F(records, constructor_call_attaches_to_this_and_prototype_comes_from_the_holder) {
-    EXPECT_EQ(h.eval("var n = new Vec3(1, 2, 3), p = Vec3(1, 2, 3); (n instanceof Vec3) + ',' + (p instanceof Vec3) + ',' + refX(n) + ',' + refX(p)"),
+    EXPECT_EQ(h.eval("var n = new Vec3(1, 2, 3), p = Vec3(1, 2, 3); (n instanceof Vec3) + ',' + (p instanceof Vec3) + "
+                     "',' + refX(n) + ',' + refX(p)"),
               "true,true,1,1");
     // Pushed while the holder is null: the standard prototype, for good.
     duk::class_traits_prototype<toy::vec2>::heap_ptr = nullptr;

@@ -10,7 +10,8 @@
 namespace {
 
 struct library {
-    explicit library(char const* file) : handle(dlopen((std::string(TOVRA_BINARY_DIR) + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    explicit library(char const* file)
+        : handle(dlopen((std::string(TOVRA_BINARY_DIR) + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
     ~library() {
         if (handle)
             dlclose(handle);
@@ -43,7 +44,8 @@ TEST(two_libraries, records_keys_holders_and_handles_are_shared) {
         duk_pop_2(h.ctx);
 
         EXPECT_EQ(h.eval("var p = pluginMake(2), c = new Vec3(3, 0, 0);"
-                         "(p instanceof Vec3) + ',' + p.x + ',' + p.dot(c) + ',' + pluginX(c) + ',' + coreSum([p, c, pluginMake(4)])"),
+                         "(p instanceof Vec3) + ',' + p.x + ',' + p.dot(c) + ',' + pluginX(c) + ',' + coreSum([p, c, "
+                         "pluginMake(4)])"),
                   "true,2,6,3,9");
 
         // One entry per object, whichever library made the handle.

@@ -117,7 +117,7 @@ bool HostProcess::waitForOutput(std::string const& text, std::chrono::millisecon
     auto const end = std::chrono::steady_clock::now() + timeout;
     while (result.out.find(text) == std::string::npos) {
         auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !pump(std::min(left, std::chrono::milliseconds(100))) )
+        if (left.count() <= 0 || !pump(std::min(left, std::chrono::milliseconds(100))))
             return result.out.find(text) != std::string::npos;
     }
     return true;
@@ -197,7 +197,8 @@ std::string moduleFileName(std::string const& base, bool debug) {
 void installModule(std::string const& name, bool debug, std::filesystem::path const& directory,
                    std::string const& fileName) {
     std::filesystem::create_directories(directory);
-    auto const built = std::filesystem::path(HOST_TEST_PLUGIN_DIR) / ("host-test-" + name + (debug ? "-dbg" : "") + ".so");
+    auto const built =
+        std::filesystem::path(HOST_TEST_PLUGIN_DIR) / ("host-test-" + name + (debug ? "-dbg" : "") + ".so");
     std::filesystem::copy_file(built, directory / fileName, std::filesystem::copy_options::overwrite_existing);
 }
 

@@ -56,10 +56,10 @@ TEST_P(Flavours, OnlyTheFlavoursOwnModuleFilesAreCandidates) {
     installModule("alpha", false, m, "tovrajs-good.so");
     installModule("alpha", true, m, "tovrajs-good-dbg.so");
     // Each of these would end the run if it were loaded: it has no valid record.
-    for (std::string const name : {"tovrajs-common.so", "tovrajs-common-dbg.so", "tovrajs-duktape.so",
-                                   "tovrajs-duktape-dbg.so", "TOVRAJS-bad.so", "tovrajs-bad.SO", "tovrajs-.so",
-                                   "tovrajs-bad.so.1", "libtovrajs-bad.so", "Tovrajs-bad-dbg.so",
-                                   "tovrajs-duktape-dbg-dbg.so", "tovrajs-common-dbg-dbg.so"})
+    for (std::string const name :
+         {"tovrajs-common.so", "tovrajs-common-dbg.so", "tovrajs-duktape.so", "tovrajs-duktape-dbg.so",
+          "TOVRAJS-bad.so", "tovrajs-bad.SO", "tovrajs-.so", "tovrajs-bad.so.1", "libtovrajs-bad.so",
+          "Tovrajs-bad-dbg.so", "tovrajs-duktape-dbg-dbg.so", "tovrajs-common-dbg-dbg.so"})
         installModule("null", false, m, name);
     std::filesystem::create_directories(m / moduleFileName("folder", debug));
     // The last candidate in name order is invalid, so the run stops right after discovery.
@@ -99,8 +99,8 @@ TEST(Modules, ExecutableDirectorySpelledDifferentlyIsSearchedTwice) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_THAT(afterDirectoryLines(result.err),
                 ElementsAre("Loading modules...", "Loading: " + bin + "/tovrajs-alpha.so",
-                            "Loading: " + bin + "/tovrajs-alpha.so", "registered tovra-test",
-                            "finalized tovra-test", "unloaded tovra-test"));
+                            "Loading: " + bin + "/tovrajs-alpha.so", "registered tovra-test", "finalized tovra-test",
+                            "unloaded tovra-test"));
 }
 
 TEST_P(Flavours, ModuleFilesThatCannotBeLoadedAreFatal) {

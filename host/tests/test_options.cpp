@@ -18,7 +18,8 @@ INSTANTIATE_TEST_SUITE_P(Host, Flavours, ::testing::Values(false, true),
 TEST_P(Flavours, HelpPrintsUsageAndExitsCleanly) {
     bool const debug = GetParam();
     TempDir dir;  // no project in it: with help the project directory is not needed
-    for (auto const& args : std::vector<std::vector<std::string>>{{"-h"}, {"--help"}, {"--doc-path", "x", "-h", "missing"}}) {
+    for (auto const& args :
+         std::vector<std::vector<std::string>>{{"-h"}, {"--help"}, {"--doc-path", "x", "-h", "missing"}}) {
         auto const result = run(builtHost(debug), {args, dir.path(), {}});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
@@ -42,7 +43,7 @@ TEST_P(Flavours, BadCommandLinesAreFatalBeforeAnythingElse) {
     TempDir dir;
     writeProject(dir / "game", "function loop() { return false; }");
     std::vector<std::vector<std::string>> cases = {
-        {"-h", "--no-such-option"},   // the parse fails before help is looked at
+        {"-h", "--no-such-option"},  // the parse fails before help is looked at
         {"game", "other"},           // two project paths
         {"--doc-path"},              // an option without its value
         {"--debug-port=70000", "game"},

@@ -116,7 +116,8 @@ TEST_F(Project, LoopThatIsNotCallableIsFatal) {
 }
 
 TEST_F(Project, FatalLineComesAfterTheHeapAndTheModulesAreGone) {
-    auto const result = runMain("var thing = require('tovra-test').thing;\nfunction loop() { throw new Error('boom'); }");
+    auto const result =
+        runMain("var thing = require('tovra-test').thing;\nfunction loop() { throw new Error('boom'); }");
     EXPECT_EQ(result.status, 1);
     auto const all = lines(result.err);
     ASSERT_GE(all.size(), 3u);
@@ -144,9 +145,10 @@ TEST_F(Project, RequireReturnsTheRegisteredExportsOfAModule) {
         function loop() { return false; }
     )");
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_THAT(lines(result.out),
-                ElementsAre("true", "42", "game", "undefined undefined 0",
-                            "TypeError: caught invalid c++ std::exception 'native failure' (perhaps thrown by user code)"));
+    EXPECT_THAT(
+        lines(result.out),
+        ElementsAre("true", "42", "game", "undefined undefined 0",
+                    "TypeError: caught invalid c++ std::exception 'native failure' (perhaps thrown by user code)"));
 }
 
 TEST_F(Project, RequireOfProjectFilesRunsEachOnceWithoutAddingAnExtension) {

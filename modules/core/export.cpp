@@ -94,7 +94,6 @@ void generateDoc(tovjs::DukDocBuilder&) {}
 }  // namespace core_module
 
 extern "C" __attribute__((visibility("default"))) tovjs::ModuleInfo const* tovjs_module_info() {
-    static constexpr tovjs::ModuleInfo moduleInfo{
-        "tovra-core", core_module::registerModule, core_module::generateDoc};
+    static constexpr tovjs::ModuleInfo moduleInfo{"tovra-core", core_module::registerModule, core_module::generateDoc};
     return &moduleInfo;
 }

@@ -27,8 +27,7 @@
 #include "duk/safe_handle.h"
 
 // X(Policy, the argument types that the policy's walk steps receive, as a parenthesised list)
-#define TOVRA_CORE_POLICIES(X) \
-    X(tovjs::DukModule, (duk_hthread*, int))
+#define TOVRA_CORE_POLICIES(X) X(tovjs::DukModule, (duk_hthread*, int))
 
 #define TOVRA_CORE_UNPAREN(...) __VA_ARGS__
 #define TOVRA_CORE_REFS_1(a) a&
@@ -37,7 +36,7 @@
 #define TOVRA_CORE_REFS(...) TOVRA_CORE_REFS_PICK(__VA_ARGS__, TOVRA_CORE_REFS_2, TOVRA_CORE_REFS_1)(__VA_ARGS__)
 
 // Instantiates RegisterClass<Policy, T>::run for every policy.
-#define TOVRA_CORE_INSTANTIATE_CLASS_FOR(Policy, ArgTypes)                                  \
+#define TOVRA_CORE_INSTANTIATE_CLASS_FOR(Policy, ArgTypes)                                               \
     template void tovjs::RegisterClass<Policy, TOVRA_CORE_CLASS_TYPE>::run<TOVRA_CORE_UNPAREN ArgTypes>( \
         TOVRA_CORE_REFS ArgTypes);
 // Usage: #define TOVRA_CORE_CLASS_TYPE tov::buffer, then TOVRA_CORE_INSTANTIATE_CLASS, then #undef.
@@ -49,11 +48,11 @@
 #define TOVRA_CORE_INSTANTIATE_STEP TOVRA_CORE_POLICIES(TOVRA_CORE_INSTANTIATE_STEP_FOR)
 
 // Declares the block of one class: RegisterClass<Policy, T>::run(args...).
-#define TOVRA_CORE_DECLARE_CLASS(T)                      \
-    template <typename Policy>                           \
-    struct RegisterClass<Policy, T> {                    \
-        template <typename... Args>                      \
-        static void run(Args&... args);                  \
+#define TOVRA_CORE_DECLARE_CLASS(T)     \
+    template <typename Policy>          \
+    struct RegisterClass<Policy, T> {   \
+        template <typename... Args>     \
+        static void run(Args&... args); \
     };
 
 namespace tov {
@@ -136,33 +135,56 @@ using Class = typename Policy::template Class<T, Constructors...>;
 
 // Math value classes, each group at its place of the exports order (export_vec.cpp and the other
 // math translation units).
-template <typename Policy, typename... Args> void registerDMatClasses(Args&... args);   // DMat2-DMat4
-template <typename Policy, typename... Args> void registerDRectClasses(Args&... args);  // DRect2-DRect4
-template <typename Policy, typename... Args> void registerDVecClasses(Args&... args);   // DVec1-DVec4
-template <typename Policy, typename... Args> void registerIVecClasses(Args&... args);   // IVec1-IVec4
-template <typename Policy, typename... Args> void registerMatClasses(Args&... args);    // Mat2-Mat4
-template <typename Policy, typename... Args> void registerRectClasses(Args&... args);   // Rect2-Rect4
-template <typename Policy, typename... Args> void registerUVecClasses(Args&... args);   // UVec1-UVec4
-template <typename Policy, typename... Args> void registerVecClasses(Args&... args);    // Vec1-Vec4
+template <typename Policy, typename... Args>
+void registerDMatClasses(Args&... args);  // DMat2-DMat4
+template <typename Policy, typename... Args>
+void registerDRectClasses(Args&... args);  // DRect2-DRect4
+template <typename Policy, typename... Args>
+void registerDVecClasses(Args&... args);  // DVec1-DVec4
+template <typename Policy, typename... Args>
+void registerIVecClasses(Args&... args);  // IVec1-IVec4
+template <typename Policy, typename... Args>
+void registerMatClasses(Args&... args);  // Mat2-Mat4
+template <typename Policy, typename... Args>
+void registerRectClasses(Args&... args);  // Rect2-Rect4
+template <typename Policy, typename... Args>
+void registerUVecClasses(Args&... args);  // UVec1-UVec4
+template <typename Policy, typename... Args>
+void registerVecClasses(Args&... args);  // Vec1-Vec4
 
 // Math module functions, each one script function at its place among the functions.
-template <typename Policy, typename... Args> void registerCeil(Args&... args);
-template <typename Policy, typename... Args> void registerClamp(Args&... args);
-template <typename Policy, typename... Args> void registerInverse(Args&... args);
-template <typename Policy, typename... Args> void registerMax(Args&... args);
-template <typename Policy, typename... Args> void registerMin(Args&... args);
-template <typename Policy, typename... Args> void registerOrtho(Args&... args);
-template <typename Policy, typename... Args> void registerPerspective(Args&... args);
-template <typename Policy, typename... Args> void registerRotate(Args&... args);
-template <typename Policy, typename... Args> void registerScale(Args&... args);
-template <typename Policy, typename... Args> void registerTranslate(Args&... args);
+template <typename Policy, typename... Args>
+void registerCeil(Args&... args);
+template <typename Policy, typename... Args>
+void registerClamp(Args&... args);
+template <typename Policy, typename... Args>
+void registerInverse(Args&... args);
+template <typename Policy, typename... Args>
+void registerMax(Args&... args);
+template <typename Policy, typename... Args>
+void registerMin(Args&... args);
+template <typename Policy, typename... Args>
+void registerOrtho(Args&... args);
+template <typename Policy, typename... Args>
+void registerPerspective(Args&... args);
+template <typename Policy, typename... Args>
+void registerRotate(Args&... args);
+template <typename Policy, typename... Args>
+void registerScale(Args&... args);
+template <typename Policy, typename... Args>
+void registerTranslate(Args&... args);
 
 // Engine module functions (export_functions.cpp), each at its place among the functions.
-template <typename Policy, typename... Args> void registerDelay(Args&... args);
-template <typename Policy, typename... Args> void registerImageLoaders(Args&... args);  // loadImage, loadJPEG, loadPNG
-template <typename Policy, typename... Args> void registerPrint(Args&... args);         // print, print_error
-template <typename Policy, typename... Args> void registerPollEvent(Args&... args);
-template <typename Policy, typename... Args> void registerTicks(Args&... args);
+template <typename Policy, typename... Args>
+void registerDelay(Args&... args);
+template <typename Policy, typename... Args>
+void registerImageLoaders(Args&... args);  // loadImage, loadJPEG, loadPNG
+template <typename Policy, typename... Args>
+void registerPrint(Args&... args);  // print, print_error
+template <typename Policy, typename... Args>
+void registerPollEvent(Args&... args);
+template <typename Policy, typename... Args>
+void registerTicks(Args&... args);
 
 // The module object `fs`, rooted at the project directory (export_files.cpp).
 template <typename Policy, typename... Args>

@@ -31,8 +31,7 @@ void RegisterClass<Policy, tov::buffer>::run(Args&... args) {
         .template method<select<void (buffer::*)(short const&)>(&buffer::push<short>)>("pushInt16")
         .template method<select<void (buffer::*)(int const&)>(&buffer::push<int>)>("pushInt32")
         .template method<select<void (buffer::*)(unsigned char const&)>(&buffer::push<unsigned char>)>("pushUInt8")
-        .template method<select<void (buffer::*)(unsigned short const&)>(&buffer::push<unsigned short>)>(
-            "pushUInt16")
+        .template method<select<void (buffer::*)(unsigned short const&)>(&buffer::push<unsigned short>)>("pushUInt16")
         .template method<select<void (buffer::*)(unsigned int const&)>(&buffer::push<unsigned int>)>("pushUInt32")
         .template method<select<void (buffer::*)(tov::vec_t<float, 2> const&)>(&buffer::push<tov::vec_t<float, 2>>),
                          select<void (buffer::*)(tov::vec_t<float, 3> const&)>(&buffer::push<tov::vec_t<float, 3>>),

@@ -18,8 +18,8 @@ template <typename... Args>
 void RegisterClass<Policy, tov::canvas>::run(Args&... args) {
     using tov::canvas;
     using tov::ptr;
-    core_module::Class<Policy, canvas, Constructor<ptr<tov::render_context>, ptr<tov::vec_t<float, 2>>>> cls(
-        "Canvas", args...);
+    core_module::Class<Policy, canvas, Constructor<ptr<tov::render_context>, ptr<tov::vec_t<float, 2>>>> cls("Canvas",
+                                                                                                             args...);
     cls.template method<select<void (canvas::*)(ptr<tov::sprite>)>(&canvas::draw), &RegisterClass::drawCanvasRange>(
            "draw")
         .template method<&canvas::print>("print")

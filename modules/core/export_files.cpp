@@ -7,7 +7,7 @@ namespace tovjs {
 
 template <typename Policy>
 tov::file RegisterClass<Policy, tov::local_file_system>::localFileSystemOpenFile(tov::local_file_system& fs,
-                                                                               std::string_view path) {
+                                                                                 std::string_view path) {
     return fs.open_file(path, tov::file_mode::READ | tov::file_mode::BINARY);
 }
 
@@ -30,16 +30,16 @@ void RegisterClass<Policy, tov::file>::run(Args&... args) {
         .template method<select<unsigned long long (file::*)(tov::buffer const&)>(&file::write),
                          select<unsigned long long (file::*)(tov::buffer const&, unsigned long long)>(&file::write)>(
             "write")
-        .enumProperty("Mode", "READ", file_mode::READ, "WRITE", file_mode::WRITE, "APPEND", file_mode::APPEND,
-                      "BINARY", file_mode::BINARY, "TEXT", file_mode::TEXT);
+        .enumProperty("Mode", "READ", file_mode::READ, "WRITE", file_mode::WRITE, "APPEND", file_mode::APPEND, "BINARY",
+                      file_mode::BINARY, "TEXT", file_mode::TEXT);
 }
 
 template <typename Policy>
 template <typename... Args>
 void RegisterClass<Policy, tov::local_file_system>::run(Args&... args) {
     using tov::local_file_system;
-    core_module::Class<Policy, local_file_system, Constructor<>, Constructor<std::string_view>> cls(
-        "LocalFileSystem", args...);
+    core_module::Class<Policy, local_file_system, Constructor<>, Constructor<std::string_view>> cls("LocalFileSystem",
+                                                                                                    args...);
     cls.template method<&RegisterClass::localFileSystemOpenFile, &local_file_system::open_file>("openFile")
         .template method<&local_file_system::open_directory>("openDirectory")
         .template method<&local_file_system::is_file>("isFile")
@@ -67,7 +67,7 @@ TOVRA_CORE_INSTANTIATE_CLASS
 TOVRA_CORE_INSTANTIATE_CLASS
 #undef TOVRA_CORE_CLASS_TYPE
 
-#define TOVRA_CORE_INSTANTIATE_FS_OBJECT(Policy, ArgTypes)                                         \
+#define TOVRA_CORE_INSTANTIATE_FS_OBJECT(Policy, ArgTypes)                                    \
     template void core_module::registerFileSystemObject<Policy, TOVRA_CORE_UNPAREN ArgTypes>( \
         tovjs::Options const&, TOVRA_CORE_REFS ArgTypes);
 TOVRA_CORE_POLICIES(TOVRA_CORE_INSTANTIATE_FS_OBJECT)

@@ -17,8 +17,8 @@ template <typename Policy>
 template <typename... Args>
 void RegisterClass<Policy, tov::image_info>::run(Args&... args) {
     using tov::image_format;
-    core_module::Class<Policy, tov::image_info, Constructor<image_format, unsigned long long, unsigned long long>>
-        cls("ImageInfo", args...);
+    core_module::Class<Policy, tov::image_info, Constructor<image_format, unsigned long long, unsigned long long>> cls(
+        "ImageInfo", args...);
     cls.enumProperty("Format", "RGB", image_format::RGB, "RGBA", image_format::RGBA);
 }
 

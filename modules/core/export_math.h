@@ -123,7 +123,7 @@ void registerMat(std::string_view name, Args&... args) {
     using V = tov::vec_t<T, N>;
     core_module::Class<Policy, M, Constructor<>, Constructor<T>, Constructor<tov::mat_t<float, N, N> const&>,
                        Constructor<tov::mat_t<double, N, N> const&>>
-        cls(name, args...);
+    cls(name, args...);
     cls.template method<select<M (*)(M const&, M const&)>(&tov::operator*),
                         select<V (*)(M const&, V const&)>(&tov::operator*),
                         select<M (*)(M const&, T)>(&tov::operator*)>("mul")

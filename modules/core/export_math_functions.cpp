@@ -36,8 +36,8 @@ void registerClamp(Args&... args) {
     using tovjs::select;
     Policy::template registerFunction<select<float (*)(float, float, float)>(&tov::clamp),
                                       select<ternary<vec1>>(&tov::clamp), select<ternary<vec2>>(&tov::clamp),
-                                      select<ternary<vec3>>(&tov::clamp), select<ternary<vec4>>(&tov::clamp)>(
-        "clamp", args...);
+                                      select<ternary<vec3>>(&tov::clamp), select<ternary<vec4>>(&tov::clamp)>("clamp",
+                                                                                                              args...);
 }
 
 template <typename Policy, typename... Args>

@@ -23,7 +23,7 @@ template <typename Policy>
 template <typename... Args>
 void RegisterClass<Policy, tov::program>::run(Args&... args) {
     core_module::Class<Policy, tov::program, Constructor<tov::shader const&, tov::shader const&>> cls("Program",
-                                                                                                     args...);
+                                                                                                      args...);
 }
 
 template <typename Policy>
@@ -108,8 +108,8 @@ void RegisterClass<Policy, tov::vertex_attr>::run(Args&... args) {
     using tov::vertex_attr;
     using type = vertex_attr::type;
     core_module::Class<Policy, vertex_attr, Constructor<std::string_view, type>> cls("VertexAttr", args...);
-    cls.enumProperty("Type", "FLOAT", type::FLOAT, "VEC2", type::VEC2, "VEC3", type::VEC3, "VEC4", type::VEC4,
-                     "MAT2", type::MAT2, "MAT3", type::MAT3, "MAT4", type::MAT4);
+    cls.enumProperty("Type", "FLOAT", type::FLOAT, "VEC2", type::VEC2, "VEC3", type::VEC3, "VEC4", type::VEC4, "MAT2",
+                     type::MAT2, "MAT3", type::MAT3, "MAT4", type::MAT4);
 }
 
 template <typename Policy>
@@ -132,11 +132,11 @@ void RegisterClass<Policy, tov::window>::run(Args&... args) {
         .template property<select<std::string (window::*)() const>(&window::title),
                            select<void (window::*)(std::string const&)>(&window::title)>("title")
         .template readOnlyProperty<&window::size>("size")
-        .enumProperty("Options", "FULLSCREEN", options::FULLSCREEN, "OPENGL", options::OPENGL, "SHOWN",
-                      options::SHOWN, "HIDDEN", options::HIDDEN, "BORDERLESS", options::BORDERLESS, "RESIZABLE",
-                      options::RESIZABLE, "MINIMIZED", options::MINIMIZED, "MAXIMIZED", options::MAXIMIZED,
-                      "INPUT_GRABBED", options::INPUT_GRABBED, "INPUT_FOCUS", options::INPUT_FOCUS, "MOUSE_FOCUS",
-                      options::MOUSE_FOCUS, "MOUSE_CAPTURE", options::MOUSE_CAPTURE);
+        .enumProperty("Options", "FULLSCREEN", options::FULLSCREEN, "OPENGL", options::OPENGL, "SHOWN", options::SHOWN,
+                      "HIDDEN", options::HIDDEN, "BORDERLESS", options::BORDERLESS, "RESIZABLE", options::RESIZABLE,
+                      "MINIMIZED", options::MINIMIZED, "MAXIMIZED", options::MAXIMIZED, "INPUT_GRABBED",
+                      options::INPUT_GRABBED, "INPUT_FOCUS", options::INPUT_FOCUS, "MOUSE_FOCUS", options::MOUSE_FOCUS,
+                      "MOUSE_CAPTURE", options::MOUSE_CAPTURE);
 }
 
 }  // namespace tovjs

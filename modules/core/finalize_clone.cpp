@@ -21,8 +21,8 @@ duk_ret_t finalizeValue(duk_context* ctx) {
         return 1;
     }
     // A script function made from a native callable: its own finalizer frees the callable.
-    duk::detail::own_pointer const callable = duk::detail::find_own_pointer(
-        ctx, 0, duk::detail::function_key, duk::detail::function_key_length);
+    duk::detail::own_pointer const callable =
+        duk::detail::find_own_pointer(ctx, 0, duk::detail::function_key, duk::detail::function_key_length);
     if (callable.pointer) {
         duk_get_finalizer(ctx, 0);
         duk_dup(ctx, 0);

@@ -118,4 +118,4 @@ inline std::vector<std::string> lines(std::string const& text) {
     return result;
 }
 
-} // namespace doc_test
+}  // namespace doc_test

@@ -11,6 +11,4 @@ DOC_REGISTRY_EXPORT void docRegistryRegister(tovjs::DukDocBuilder& builder) {
                                   tovjs::DukDocBuilder::TypeName{builder.moduleName, "Shared.Mode"});
 }
 
-DOC_REGISTRY_EXPORT void const* docRegistryTypeInfo() {
-    return &typeid(doc_registry::shared_class);
-}
+DOC_REGISTRY_EXPORT void const* docRegistryTypeInfo() { return &typeid(doc_registry::shared_class); }

@@ -11,7 +11,7 @@ struct shared_class {
 };
 enum class shared_mode { first, second };
 
-} // namespace doc_registry
+}  // namespace doc_registry
 
 #define DOC_REGISTRY_EXPORT extern "C" __attribute__((visibility("default")))
 

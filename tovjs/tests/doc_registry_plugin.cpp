@@ -13,11 +13,9 @@ DOC_REGISTRY_EXPORT void docRegistryRegister(tovjs::DukDocBuilder& builder) {
 
 DOC_REGISTRY_EXPORT void docRegistryWrite(tovjs::DukDocBuilder& builder) {
     using namespace doc_registry;
-    tovjs::DukDocBuilder::AppendFunction<void, tov::ptr<shared_class>, std::tuple<shared_class const&, shared_mode>>::run(
-        "convert", true, builder);
+    tovjs::DukDocBuilder::AppendFunction<void, tov::ptr<shared_class>,
+                                         std::tuple<shared_class const&, shared_mode>>::run("convert", true, builder);
     builder.appendEnumProperty("Mode", "FIRST", shared_mode::first, "SECOND", shared_mode::second);
 }
 
-DOC_REGISTRY_EXPORT void const* docRegistryTypeInfo() {
-    return &typeid(doc_registry::shared_class);
-}
+DOC_REGISTRY_EXPORT void const* docRegistryTypeInfo() { return &typeid(doc_registry::shared_class); }

@@ -77,4 +77,4 @@ TEST_F(DocBindingTypes, IterableResultOfAPlugInFunction) {
               "   :rtype: :js:class:`Iterable[String]<String>`\n");
 }
 
-} // namespace
+}  // namespace

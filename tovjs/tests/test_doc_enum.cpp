@@ -71,11 +71,11 @@ TEST_F(DocEnum, SameShortNameDiffersOnlyInHash) {
 
 TEST_F(DocEnum, LongMemberListsInPassingOrder) {
     builder.indent = 3;
-    builder.appendEnumProperty(
-        "Modifier", "NONE", key_modifier(0), "SHIFT_LEFT", key_modifier(1), "SHIFT_RIGHT", key_modifier(2), "SHIFT",
-        key_modifier(3), "CTRL_LEFT", key_modifier(64), "CTRL_RIGHT", key_modifier(128), "CTRL", key_modifier(192),
-        "ALT_LEFT", key_modifier(256), "ALT_RIGHT", key_modifier(512), "ALT", key_modifier(768), "NUM_LOCK",
-        key_modifier(4096), "CAPS_LOCK", key_modifier(8192));
+    builder.appendEnumProperty("Modifier", "NONE", key_modifier(0), "SHIFT_LEFT", key_modifier(1), "SHIFT_RIGHT",
+                               key_modifier(2), "SHIFT", key_modifier(3), "CTRL_LEFT", key_modifier(64), "CTRL_RIGHT",
+                               key_modifier(128), "CTRL", key_modifier(192), "ALT_LEFT", key_modifier(256), "ALT_RIGHT",
+                               key_modifier(512), "ALT", key_modifier(768), "NUM_LOCK", key_modifier(4096), "CAPS_LOCK",
+                               key_modifier(8192));
     auto lines = doc_test::lines(builder.output);
     ASSERT_EQ(lines.size(), 32u);
     EXPECT_EQ(lines[2], "   .. doc-hash: cd0645fb11c6ce917bb6880af0a138e46b2392cf");
@@ -86,8 +86,8 @@ TEST_F(DocEnum, LongMemberListsInPassingOrder) {
     using o = window::options;
     builder.appendEnumProperty("Options", "FULLSCREEN", o(1), "OPENGL", o(2), "SHOWN", o(4), "HIDDEN", o(8),
                                "BORDERLESS", o(16), "RESIZABLE", o(32), "MINIMIZED", o(64), "MAXIMIZED", o(128),
-                               "INPUT_GRABBED", o(256), "INPUT_FOCUS", o(512), "MOUSE_FOCUS", o(1024),
-                               "MOUSE_CAPTURE", o(16384));
+                               "INPUT_GRABBED", o(256), "INPUT_FOCUS", o(512), "MOUSE_FOCUS", o(1024), "MOUSE_CAPTURE",
+                               o(16384));
     EXPECT_EQ(doc_test::lines(builder.output)[2], "   .. doc-hash: ebc518f7aea4a1482215692ae930b14be211d2f0");
 }
 
@@ -108,7 +108,8 @@ TEST_F(DocEnum, UnregisteredEnumerationSingleMember) {
 
 TEST(DocEnumValues, MemberListsAndValueLines) {
     EXPECT_EQ(DukDocBuilder::enumValueHash("NUM_LOCK", key_modifier(4096)), "[NUM_LOCK, 4096]");
-    EXPECT_EQ(DukDocBuilder::enumValueHash("HASH", 35, "PERCENT", 37, "DOLLAR", 36), "[HASH, 35] [PERCENT, 37] [DOLLAR, 36]");
+    EXPECT_EQ(DukDocBuilder::enumValueHash("HASH", 35, "PERCENT", 37, "DOLLAR", 36),
+              "[HASH, 35] [PERCENT, 37] [DOLLAR, 36]");
     EXPECT_EQ(DukDocBuilder::enumValueHash("BIG", 18446744073709551615ull), "[BIG, 18446744073709551615]");
     EXPECT_EQ(DukDocBuilder::enumValueHash("BELOW", signed_enum::below, "ABOVE", signed_enum::above),
               "[BELOW, -5] [ABOVE, 2147483647]");
@@ -123,4 +124,4 @@ TEST(DocEnumValues, MemberListsAndValueLines) {
               "         :noindex:\n");
 }
 
-} // namespace
+}  // namespace

@@ -18,7 +18,7 @@ struct exploding {};
 int lookupCalls = 0;
 int failingLookup = 0;
 
-} // namespace
+}  // namespace
 
 template <>
 inline std::string tovjs::DukDocBuilder::typeNameImpl<exploding>(bool) const {
@@ -119,11 +119,12 @@ TEST_F(DocFunction, SecondOverloadWithEnumerationArgumentAndClassResult) {
 }
 
 TEST_F(DocFunction, NoArgumentsNoResultEndsWithTheDirectiveBlock) {
-    std::string const head = "\n"
-                             "\n"
-                             "   .. doc-hash: c42adde8030f0421cba10123eb31756a86680e60\n"
-                             "\n"
-                             "   .. js:method:: useDefaultFrameBuffer()\n";
+    std::string const head =
+        "\n"
+        "\n"
+        "   .. doc-hash: c42adde8030f0421cba10123eb31756a86680e60\n"
+        "\n"
+        "   .. js:method:: useDefaultFrameBuffer()\n";
     EXPECT_EQ((entry<render_context&, void>("useDefaultFrameBuffer", true, 3)), head);
     EXPECT_EQ((entry<render_context&, void>("useDefaultFrameBuffer", false, 3)), head + "      :noindex:\n");
 }
@@ -263,11 +264,12 @@ TEST_F(DocFunction, IndentRestoredWhenAnEntryFailsHalfWay) {
     lookupCalls = 0;
     failingLookup = 2;  // the signature text looks the type up first, the parameter line second
     builder.indent = 3;
-    EXPECT_THROW((DukDocBuilder::AppendFunction<render_context&, void, std::tuple<exploding>>::run("f", false, builder)),
-                 std::runtime_error);
+    EXPECT_THROW(
+        (DukDocBuilder::AppendFunction<render_context&, void, std::tuple<exploding>>::run("f", false, builder)),
+        std::runtime_error);
     EXPECT_EQ(builder.indent, 3u);
     // What was written before the failure stays.
     EXPECT_TRUE(builder.output.ends_with("   .. js:method:: f(todoName0)\n      :noindex:\n\n")) << builder.output;
 }
 
-} // namespace
+}  // namespace

@@ -30,9 +30,9 @@ TEST(DocOutput, AppendWritesIndentTextAndLineFeed) {
     builder.indent = 6;
     builder.append("a line");
     builder.indent = 3;
-    builder.append("");                      // spaces only, not an empty line
-    builder.append("   :type: Object");      // literal spaces add to the indent
-    builder.append(std::string(" x "));      // nothing trimmed or escaped
+    builder.append("");                  // spaces only, not an empty line
+    builder.append("   :type: Object");  // literal spaces add to the indent
+    builder.append(std::string(" x "));  // nothing trimmed or escaped
     EXPECT_EQ(builder.output, "a line\n      a line\n   \n      :type: Object\n    x \n");
 }
 
@@ -54,7 +54,8 @@ TEST(DocOutput, HashFollowsSha1StandardVectors) {
         {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
         {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqr"
+         "stu",
          "a49b2446a02c645bf419f995b67091253a04a259"},
         {std::string(55, 'a'), "c1c8bbdc22796e28c0e15163d20899b65621d65a"},
         {std::string(56, 'a'), "c2db330f6083854c99d4b5bfb6e8f29f201be699"},
@@ -98,4 +99,4 @@ TEST(DocOutput, IndentGuardRestoresOnNormalAndExceptionalExit) {
     EXPECT_EQ(builder.indent, 3u);
 }
 
-} // namespace
+}  // namespace

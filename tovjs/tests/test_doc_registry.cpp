@@ -90,4 +90,4 @@ TEST(DocRegistry, TypeRegisteredByOneLibraryResolvesInAnother) {
               "      :noindex:\n");
 }
 
-} // namespace
+}  // namespace

@@ -84,7 +84,8 @@ TEST_F(DocSignature, MethodTexts) {
         {method<render_context&, void, render_context::blending_mode, render_context::blending_mode>("blendingMode"),
          "method: tovra-core.RenderContext blendingMode(tovra-core.RenderContext.BlendingMode, "
          "tovra-core.RenderContext.BlendingMode)"},
-        {method<render_context&, void>("useDefaultFrameBuffer"), "method: tovra-core.RenderContext useDefaultFrameBuffer()"},
+        {method<render_context&, void>("useDefaultFrameBuffer"),
+         "method: tovra-core.RenderContext useDefaultFrameBuffer()"},
         {method<file&, buffer>("read"), "method: tovra-core.File tovra-core.Buffer read()"},
         {method<local_file_system&, file, std::string_view, file_mode>("openFile"),
          "method: tovra-core.LocalFileSystem tovra-core.File openFile(String, tovra-core.File.Mode)"},
@@ -93,14 +94,16 @@ TEST_F(DocSignature, MethodTexts) {
         {method<file&, unsigned long long, buffer const&, unsigned long long>("write"),
          "method: tovra-core.File Number write(tovra-core.Buffer, Number)"},
         {method<font&, void, tov::ptr<image>>("addPage"), "method: tovra-core.Font addPage(tovra-core.Image)"},
-        {method<font&, void, unsigned long const&, unsigned long long const&, rect2 const&, ivec2 const&,
-                ivec2 const&, int>("addChar"),
-         "method: tovra-core.Font addChar(Number, Number, tovra-core.Rect2, tovra-core.IVec2, tovra-core.IVec2, Number)"},
+        {method<font&, void, unsigned long const&, unsigned long long const&, rect2 const&, ivec2 const&, ivec2 const&,
+                int>("addChar"),
+         "method: tovra-core.Font addChar(Number, Number, tovra-core.Rect2, tovra-core.IVec2, tovra-core.IVec2, "
+         "Number)"},
         {method<directory&, std::optional<std::string>>("next"), "method: tovra-core.Directory TodoType next()"},
         {method<render_context&, void, input_range<tov::ptr<sprite>, int>>("draw"),
          "method: tovra-core.RenderContext draw(TodoType)"},
         {method<unregistered const&, void>("f"), "method: TodoType f()"},
-        {method<render_context&, void, uniform const&>("set"), "method: tovra-core.RenderContext set(tovra-core.Uniform)"},
+        {method<render_context&, void, uniform const&>("set"),
+         "method: tovra-core.RenderContext set(tovra-core.Uniform)"},
         {method<render_context&, void, std::string_view>("we \"ird\" (name)"),
          "method: tovra-core.RenderContext we \"ird\" (name)(String)"},
     };
@@ -110,12 +113,14 @@ TEST_F(DocSignature, MethodTexts) {
 
 TEST_F(DocSignature, FunctionTextsNameTheDocumentedModule) {
     Text const texts[] = {
-        {method<void, float, float, float, float>("clamp"), "function: tovra-core Number clamp(Number, Number, Number)"},
+        {method<void, float, float, float, float>("clamp"),
+         "function: tovra-core Number clamp(Number, Number, Number)"},
         {method<void, vec2, vec2 const&, vec2 const&>("max"),
          "function: tovra-core tovra-core.Vec2 max(tovra-core.Vec2, tovra-core.Vec2)"},
         {method<void, mat4, float, float, float, float, float, float>("ortho"),
          "function: tovra-core tovra-core.Mat4 ortho(Number, Number, Number, Number, Number, Number)"},
-        {method<void, mat4, vec3 const&, float>("rotate"), "function: tovra-core tovra-core.Mat4 rotate(tovra-core.Vec3, Number)"},
+        {method<void, mat4, vec3 const&, float>("rotate"),
+         "function: tovra-core tovra-core.Mat4 rotate(tovra-core.Vec3, Number)"},
         {method<void, void, std::string_view>("print_error"), "function: tovra-core print_error(String)"},
         {method<void, void, unsigned int>("delay"), "function: tovra-core delay(Number)"},
         {method<void, unsigned int>("ticks"), "function: tovra-core Number ticks()"},
@@ -125,7 +130,8 @@ TEST_F(DocSignature, FunctionTextsNameTheDocumentedModule) {
 
     // A plug-in's function names its own module, while the types keep the registering module.
     builder.moduleName = "tovra-sfx";
-    EXPECT_EQ((method<void, buffer, vec2 const&>("load")), "function: tovra-sfx tovra-core.Buffer load(tovra-core.Vec2)");
+    EXPECT_EQ((method<void, buffer, vec2 const&>("load")),
+              "function: tovra-sfx tovra-core.Buffer load(tovra-core.Vec2)");
     builder.moduleName = "";
     EXPECT_EQ((method<void, float, float, float>("max")), "function:  Number max(Number, Number)");
 }
@@ -141,7 +147,8 @@ TEST_F(DocSignature, ConstructorTextsLookUpTheClass) {
         {ctor<sprite, sprite const&>(), "ctor: tovra-core.Sprite(tovra-core.Sprite)"},
         {ctor<window, std::string const&, ivec2 const&, ivec2 const&, window::options>(),
          "ctor: tovra-core.Window(String, tovra-core.IVec2, tovra-core.IVec2, tovra-core.Window.Options)"},
-        {ctor<key_press, key_state, key_modifier>(), "ctor: tovra-core.KeyPress(tovra-core.KeyPress.State, tovra-core.KeyPress.Modifier)"},
+        {ctor<key_press, key_state, key_modifier>(),
+         "ctor: tovra-core.KeyPress(tovra-core.KeyPress.State, tovra-core.KeyPress.Modifier)"},
         {ctor<buffer>(), "ctor: tovra-core.Buffer()"},
         {ctor<buffer, std::string_view>(), "ctor: tovra-core.Buffer(String)"},
         {ctor<unregistered, buffer const&, unregistered>(), "ctor: TodoType(tovra-core.Buffer, TodoType)"},
@@ -153,4 +160,4 @@ TEST_F(DocSignature, ConstructorTextsLookUpTheClass) {
     EXPECT_EQ((ctor<float, float>()), "ctor: TodoType(Number)");
 }
 
-} // namespace
+}  // namespace

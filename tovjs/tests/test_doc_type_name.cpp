@@ -14,7 +14,7 @@ namespace duk {
 // Stand-in of the binding layer's iterable result marker (declared by the builder's headers).
 template <typename C>
 struct as_iterable {};
-} // namespace duk
+}  // namespace duk
 
 namespace {
 
@@ -97,4 +97,4 @@ TEST_F(DocTypeName, FirstRegistrationWinsAndNamesCarryTheRegisteringModule) {
     EXPECT_EQ(builder.typeName<buffer>(true), "tovra-core.Buffer");
 }
 
-} // namespace
+}  // namespace

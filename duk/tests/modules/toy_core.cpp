@@ -33,12 +33,21 @@ double core_sum(duk::input_range<tov::ptr<toy::vec3>, duk::safe_handle> range) {
 extern "C" void toy_core_register(duk_context* ctx) {
     using namespace duk;
     using namespace duk::detail;
-    duk_push_c_function(ctx, overloadedFunctionWrapper<function_descriptor<&make_vec3, tov::ptr<toy::vec3> (*)(double, double, double)>>, DUK_VARARGS);
+    duk_push_c_function(
+        ctx,
+        overloadedFunctionWrapper<function_descriptor<&make_vec3, tov::ptr<toy::vec3> (*)(double, double, double)>>,
+        DUK_VARARGS);
     duk_push_object(ctx);
-    duk_push_c_function(ctx, overloadedFunctionWrapper<function_descriptor<&toy::vec3::dot, double (toy::vec3::*)(toy::vec3 const&) const>>, DUK_VARARGS);
+    duk_push_c_function(
+        ctx,
+        overloadedFunctionWrapper<function_descriptor<&toy::vec3::dot, double (toy::vec3::*)(toy::vec3 const&) const>>,
+        DUK_VARARGS);
     duk_put_prop_string(ctx, -2, "dot");
     duk_push_string(ctx, "x");
-    duk_push_c_function(ctx, FunctionSignatureWrapper<function_descriptor<&prop_getter<&toy::vec3::x>, double& (*)(toy::vec3&)>, true>::run, DUK_VARARGS);
+    duk_push_c_function(
+        ctx,
+        FunctionSignatureWrapper<function_descriptor<&prop_getter<&toy::vec3::x>, double& (*)(toy::vec3&)>, true>::run,
+        DUK_VARARGS);
     duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_GETTER);
     class_traits_prototype<toy::vec3>::heap_ptr = duk_get_heapptr(ctx, -1);
     duk_put_prop_string(ctx, -2, "prototype");
@@ -47,7 +56,11 @@ extern "C" void toy_core_register(duk_context* ctx) {
     duk_put_global_string(ctx, "coreHold");
     duk_push_c_function(ctx, core_release, 0);
     duk_put_global_string(ctx, "coreRelease");
-    duk_push_c_function(ctx, overloadedFunctionWrapper<function_descriptor<&core_sum, double (*)(duk::input_range<tov::ptr<toy::vec3>, duk::safe_handle>)>>, DUK_VARARGS);
+    duk_push_c_function(
+        ctx,
+        overloadedFunctionWrapper<
+            function_descriptor<&core_sum, double (*)(duk::input_range<tov::ptr<toy::vec3>, duk::safe_handle>)>>,
+        DUK_VARARGS);
     duk_put_global_string(ctx, "coreSum");
 }
 

@@ -34,7 +34,8 @@ duk_ret_t plugin_release(duk_context*) {
 }
 
 duk_ret_t plugin_make_counted(duk_context* ctx) {
-    duk::detail::type_traits<tov::ptr<counted_vec3>>::push(ctx, tov::make_ptr<counted_vec3>(duk_require_number(ctx, 0)));
+    duk::detail::type_traits<tov::ptr<counted_vec3>>::push(ctx,
+                                                           tov::make_ptr<counted_vec3>(duk_require_number(ctx, 0)));
     return 1;
 }
 
@@ -43,9 +44,12 @@ duk_ret_t plugin_make_counted(duk_context* ctx) {
 extern "C" void toy_plugin_register(duk_context* ctx) {
     using namespace duk;
     using namespace duk::detail;
-    duk_push_c_function(ctx, overloadedFunctionWrapper<function_descriptor<&plugin_make, tov::ptr<toy::vec3> (*)(double)>>, DUK_VARARGS);
+    duk_push_c_function(ctx,
+                        overloadedFunctionWrapper<function_descriptor<&plugin_make, tov::ptr<toy::vec3> (*)(double)>>,
+                        DUK_VARARGS);
     duk_put_global_string(ctx, "pluginMake");
-    duk_push_c_function(ctx, overloadedFunctionWrapper<function_descriptor<&plugin_x, double (*)(toy::vec3 const&)>>, DUK_VARARGS);
+    duk_push_c_function(ctx, overloadedFunctionWrapper<function_descriptor<&plugin_x, double (*)(toy::vec3 const&)>>,
+                        DUK_VARARGS);
     duk_put_global_string(ctx, "pluginX");
     duk_push_c_function(ctx, plugin_hold, 1);
     duk_put_global_string(ctx, "pluginHold");

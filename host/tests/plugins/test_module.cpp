@@ -22,9 +22,7 @@ namespace TEST_MODULE_TAG {
 struct Type {};
 }  // namespace TEST_MODULE_TAG
 
-void report(char const* what) {
-    std::fprintf(stderr, "%s %s\n", what, TEST_MODULE_NAME);
-}
+void report(char const* what) { std::fprintf(stderr, "%s %s\n", what, TEST_MODULE_NAME); }
 
 // print(text): one line on standard output.
 duk_ret_t print(duk_context* ctx) {
@@ -40,9 +38,7 @@ duk_ret_t answer(duk_context* ctx) {
 }
 
 // A native exception leaving a native function called by script.
-duk_ret_t fail(duk_context*) {
-    throw std::runtime_error("native failure");
-}
+duk_ret_t fail(duk_context*) { throw std::runtime_error("native failure"); }
 
 duk_ret_t finalizeThing(duk_context*) {
     report("finalized");
@@ -134,9 +130,7 @@ tovjs::ModuleInfo const info{TEST_MODULE_NAME, registerValid, generateDoc};
 
 // Unloading is visible: a module unloaded while the heap still holds its objects would run their
 // finalizers after this line, or crash.
-__attribute__((destructor)) void unloaded() {
-    report("unloaded");
-}
+__attribute__((destructor)) void unloaded() { report("unloaded"); }
 
 }  // namespace
 

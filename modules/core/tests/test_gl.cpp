@@ -120,11 +120,12 @@ TEST_F(Rendering, RefusesBadSequencesBeforeDrawingAnything) {
         char const* call;
         char const* error;
     };
-    for (Case c : {Case{"canvas.draw([red, , blue])", "Error: Error: invalid array iterator dereference (out of range)"},
-                   Case{"canvas.draw([red, 5])", "Error: Error: accessing invalid or finalized object"},
-                   Case{"canvas.draw([red, atlas])", "Error: Error: invalid type requested"},
-                   Case{"canvas.draw(5)", "Error: TypeError: No matching function overload found."},
-                   Case{"canvas.draw({})", nullptr}}) {
+    for (Case c :
+         {Case{"canvas.draw([red, , blue])", "Error: Error: invalid array iterator dereference (out of range)"},
+          Case{"canvas.draw([red, 5])", "Error: Error: accessing invalid or finalized object"},
+          Case{"canvas.draw([red, atlas])", "Error: Error: invalid type requested"},
+          Case{"canvas.draw(5)", "Error: TypeError: No matching function overload found."},
+          Case{"canvas.draw({})", nullptr}}) {
         ASSERT_EQ(eval("rc.clear(black); 'clear'"), "clear");
         std::string const result = eval(c.call);
         if (c.error)
@@ -161,7 +162,8 @@ TEST_F(Rendering, WindowAndContextObjects) {
     EXPECT_EQ(eval("var w2 = rc.window(); core.finalize(w2) + ' ' + w.title"), "true shared");
     EXPECT_EQ(eval("try { rc.blendingMode(core.RenderContext.BlendingMode.SOURCE_ALPHA, 15) } catch (e) { e.message }"),
               "Unknown blending mode.");
-    EXPECT_EQ(eval("try { rc.use(new core.Buffer()) } catch (e) { e.message }"), "No matching function overload found.");
+    EXPECT_EQ(eval("try { rc.use(new core.Buffer()) } catch (e) { e.message }"),
+              "No matching function overload found.");
     EXPECT_EQ(eval("try { w.relativeMouseMode(1) } catch (e) { e.message }"), "No matching function overload found.");
     EXPECT_EQ(eval("try { sheet.sprite('green') } catch (e) { e.name }"), "Error");
     EXPECT_EQ(eval(R"(

@@ -96,7 +96,10 @@ TEST(Finalize, ErrorOfANativeCallableFinalizerReachesTheScript) {
     duk_context* ctx = heap.ctx();
     duk_get_global_string(ctx, "f");
     duk_push_pointer(ctx, reinterpret_cast<void*>(0x10));
-    duk_put_prop_lstring(ctx, -2, "\xFF\xFF" "dukcpp_func", 13);
+    duk_put_prop_lstring(ctx, -2,
+                         "\xFF\xFF"
+                         "dukcpp_func",
+                         13);
     duk_pop(ctx);
     EXPECT_EQ(heap.eval("try { core.finalize(f); 'no error' } catch (e) { e.name + ': ' + e.message }"),
               "RangeError: bad");

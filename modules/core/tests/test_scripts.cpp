@@ -27,8 +27,8 @@ struct HostRun {
 };
 
 HostRun runHost(fs::path const& project) {
-    std::string const command = "cd '" + project.string() + "' && '" + std::string(TOVRA_BINARY_DIR) +
-                                "/tovrajs' . 2>stderr.txt";
+    std::string const command =
+        "cd '" + project.string() + "' && '" + std::string(TOVRA_BINARY_DIR) + "/tovrajs' . 2>stderr.txt";
     HostRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -68,8 +68,8 @@ TEST_P(ScriptSuite, PassesUnderTheHost) {
         GTEST_SKIP() << "needs an X display (run under tools/with-display.sh)";
 
     fs::path const scripts = fs::path(TOVRA_SOURCE_DIR) / "modules/core/tests/scripts";
-    fs::path const root = fs::temp_directory_path() /
-                          ("tovra-core-suite-" + std::string(suite.name) + "-" + std::to_string(::getpid()));
+    fs::path const root =
+        fs::temp_directory_path() / ("tovra-core-suite-" + std::string(suite.name) + "-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
     fs::copy(scripts / suite.name, root / suite.name, fs::copy_options::recursive);
