@@ -17,4 +17,4 @@ fi
 [ "${TOVRA_SKIP_SETUP:-}" = 1 ] || "$root/tools/setup.sh"
 "$root/tools/build.sh" "$build" "${args[@]}"
 cd "$build"
-"$root/tools/with-display.sh" ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+"$root/tools/with-display.sh" ctest --output-on-failure --parallel "${TOVRA_JOBS:-$(nproc)}" --timeout 300
