@@ -15,4 +15,4 @@ $SUDO apt-get install -y -q --no-install-recommends \
   nlohmann-json3-dev libmsgsl-dev \
   libopenal-dev libopusfile-dev opus-tools sox \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
-  libssl-dev python3
+  libssl-dev clang libclang-rt-14-dev python3 python3-sphinx
