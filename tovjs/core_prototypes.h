@@ -25,6 +25,7 @@
 #include "core/vertex_attr_list.h"
 #include "core/window.h"
 #include "duk/class_traits.h"
+#include "tovjs/core_clone_rules.h"
 
 // X(native type) for each script class of "tovra-core".
 #define TOVJS_CORE_CLASS_TYPES(X)                                                                                      \

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "tovjs/constructor.h"
+#include "tovjs/core_clone_rules.h"
 #include "tovjs/duk_module.h"
 #include "tovjs/options.h"
 #include "tovjs/register_class.h"

@@ -12,6 +12,7 @@
 #include "tovjs/core_prototypes.h"
 
 extern "C" void test_plugin_push_buffer(duk_context* ctx);
+extern "C" void test_plugin_push_font(duk_context* ctx);
 extern "C" void* test_plugin_buffer_holder_address();
 
 TEST(ModuleRecord, NamesTheModuleAndItsEntries) {
@@ -74,6 +75,14 @@ TEST(Registration, ObjectsPushedByAnotherLibraryGetTheCorePrototype) {
     duk_put_global_string(ctx, "fromPlugin");
     EXPECT_EQ(heap.eval("Object.getPrototypeOf(fromPlugin) === core.Buffer.prototype"), "true");
     EXPECT_EQ(heap.eval("fromPlugin.toString() + fromPlugin.size()"), "plug4");
+}
+
+TEST(Registration, AFontPushedByAnotherLibraryRefusesClone) {
+    ScriptHeap heap;
+    test_plugin_push_font(heap.ctx());
+    duk_put_global_string(heap.ctx(), "fromPlugin");
+    EXPECT_EQ(heap.eval("Object.getPrototypeOf(fromPlugin) === core.Font.prototype"), "true");
+    EXPECT_EQ(heap.eval("try { core.clone(fromPlugin); 'cloned' } catch (e) { e.message }"), "type not cloneable");
 }
 
 TEST(Registration, FsIsRootedAtTheProjectDirectory) {

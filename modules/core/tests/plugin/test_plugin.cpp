@@ -11,6 +11,10 @@ extern "C" __attribute__((visibility("default"))) void test_plugin_push_buffer(d
     duk::detail::type_traits<tov::ptr<tov::buffer>>::push(ctx, tov::make_ptr<tov::buffer>(std::string_view("plug")));
 }
 
+extern "C" __attribute__((visibility("default"))) void test_plugin_push_font(duk_context* ctx) {
+    duk::detail::type_traits<tov::ptr<tov::font>>::push(ctx, tov::make_ptr<tov::font>());
+}
+
 // The holder this library reads: the core module's own, not a copy.
 extern "C" __attribute__((visibility("default"))) void* test_plugin_buffer_holder_address() {
     return &duk::class_traits_prototype<tov::buffer>::heap_ptr;

@@ -202,6 +202,7 @@ t.test("clone", function () {
     t.eq(core.finalize(fs2), true, "finalize of a value-held record");
     t.eq(core.fs.isFile("main.js"), true, "fs itself is untouched");
     t.throws(function () { core.clone(undefined); }, /./, "undefined");
+    t.throws(function () { core.clone(new core.Font()); }, "type not cloneable", "a font is never copied");
 });
 
 t.test("Event views", function () {
