@@ -21,3 +21,28 @@ function(tovra_add_gtests prefix dir)
       DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
   endforeach()
 endfunction()
+
+# A script module in both flavours: tovrajs-<name>.so (release) and tovrajs-<name>-dbg.so, each
+# built against the matching binding-layer flavour (Duktape with debugger support for "-dbg"), no
+# "lib" prefix, in the output directory beside the host, finding its neighbours through $ORIGIN.
+# Every module but the core one also links the matching core module, whose exported prototype
+# holders give the core objects it pushes their script prototypes.
+# tovra_add_module(<name> SOURCES <sources...> [LIBS <libs linked by both flavours...>])
+function(tovra_add_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "tovra_add_module(${name}): no SOURCES")
+  endif()
+  foreach(flavour IN ITEMS "" "-dbg")
+    set(target "tovrajs-${name}${flavour}")
+    add_library(${target} SHARED ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE tovra-duk${flavour} tovra-tovjs tovra-core-sp-shared ${ARG_LIBS})
+    if(NOT name STREQUAL "core")
+      target_link_libraries(${target} PRIVATE tovrajs-core${flavour})
+    endif()
+    set_target_properties(${target} PROPERTIES
+      PREFIX ""
+      LIBRARY_OUTPUT_DIRECTORY "${TOVRA_OUTPUT_DIR}"
+      BUILD_RPATH "\$ORIGIN")
+  endforeach()
+endfunction()

@@ -10,9 +10,11 @@
 //   cls.enumProperty(name, "NAME", value, ...)              an enumeration table on the constructor
 //   (end of cls's scope)                                    finishes the class
 //   registerFunction<&f, &g, ...>(name, ctx, index)         a module function: an overload set
+//   registerFunction<iterable<&f>>(name, ctx, index)        a module function with an iterable result
 //   registerObject(name, value, ctx, index)                 a module object holding the value
 // A bound method is a member function of T or a function whose first parameter is a reference to
 // T; either way the script's `this` is that object. Getters and setters follow the same rule.
+// What scripts see of each bound callable is given by tovjs/bound_signature.h.
 #pragma once
 
 #include <optional>
@@ -28,8 +30,8 @@
 #include "duk/detail/function_wrapper.h"
 #include "duk/detail/type_traits.h"
 #include "duk/enum.h"
-#include "tovjs/constructor.h"
-#include "tovjs/ptr_wrapper.h"
+#include "duk/iterable.h"
+#include "tovjs/bound_signature.h"
 
 namespace duk::detail {
 
@@ -53,59 +55,9 @@ struct conversion<std::optional<std::string>, type_traits_options{}, void>
 namespace tovjs {
 namespace detail {
 
-template <typename Tuple>
-struct tuple_rest;
-template <typename First, typename... Rest>
-struct tuple_rest<std::tuple<First, Rest...>> {
-    using first = First;
-    using rest = std::tuple<Rest...>;
-};
-
-template <typename Result, typename Self, typename Rest>
-struct method_signature;
-template <typename Result, typename Self, typename... A>
-struct method_signature<Result, Self, std::tuple<A...>> {
-    using C = std::remove_cvref_t<Self>;
-    using type = std::conditional_t<std::is_const_v<std::remove_reference_t<Self>>, Result (C::*)(A...) const,
-                                    Result (C::*)(A...)>;
-};
-
-template <typename Result, typename Params>
-struct function_signature;
-template <typename Result, typename... A>
-struct function_signature<Result, std::tuple<A...>> {
-    using type = Result (*)(A...);
-};
-
-// One candidate of a method: the adapter of f, seen by scripts as a member of its first parameter.
-template <auto f>
-struct method_candidate {
-    using wrapper = PtrWrapper<f>;
-    using params = tuple_rest<typename wrapper::Params>;
-    using type = duk::function_descriptor<
-        &wrapper::Adapter::run,
-        typename method_signature<typename wrapper::Result, typename params::first, typename params::rest>::type>;
-};
-
-// One candidate of a module function: the adapter of f with f's own parameters.
-template <auto f>
-struct function_candidate {
-    using wrapper = PtrWrapper<f>;
-    using type =
-        duk::function_descriptor<&wrapper::Adapter::run,
-                                 typename function_signature<typename wrapper::Result, typename wrapper::Params>::type>;
-};
-
-// One accessor: the getter or setter itself, whose first parameter receives `this`.
-template <auto f>
-using accessor_descriptor = duk::function_descriptor<f, decltype(f)>;
-
-template <typename T, typename Ctor>
-struct constructor_candidate;
-template <typename T, typename... A>
-struct constructor_candidate<T, Constructor<A...>> {
-    using type = duk::function_descriptor<&constructorFunc<T, A...>, tov::ptr<T> (*)(A...)>;
-};
+// The binding layer's descriptor of one bound callable.
+template <typename Bound>
+using descriptor = duk::function_descriptor<Bound::func, typename Bound::signature>;
 
 }  // namespace detail
 
@@ -117,10 +69,10 @@ struct DukModule {
         // prototype above the exports object at `index`.
         Class(std::string_view name, duk_hthread*& ctx, int index) : ctx(ctx), index(index), name(name) {
             if constexpr (sizeof...(Constructors) > 0)
-                duk_push_c_function(ctx,
-                                    duk::detail::overloadedFunctionWrapper<
-                                        typename detail::constructor_candidate<T, Constructors>::type...>,
-                                    DUK_VARARGS);
+                duk_push_c_function(
+                    ctx,
+                    duk::detail::overloadedFunctionWrapper<detail::descriptor<BoundConstructor<T, Constructors>>...>,
+                    DUK_VARARGS);
             else
                 duk_push_object(ctx);
             duk_push_object(ctx);
@@ -142,8 +94,7 @@ struct DukModule {
 
         template <auto... F>
         Class& method(std::string_view methodName) {
-            duk_push_c_function(ctx,
-                                duk::detail::overloadedFunctionWrapper<typename detail::method_candidate<F>::type...>,
+            duk_push_c_function(ctx, duk::detail::overloadedFunctionWrapper<detail::descriptor<BoundMethod<F>>...>,
                                 DUK_VARARGS);
             duk_put_prop_lstring(ctx, -2, methodName.data(), methodName.size());
             return *this;
@@ -152,10 +103,12 @@ struct DukModule {
         template <auto Get, auto Set>
         Class& property(std::string_view propertyName) {
             duk_push_lstring(ctx, propertyName.data(), propertyName.size());
-            duk_push_c_function(ctx, duk::detail::FunctionSignatureWrapper<detail::accessor_descriptor<Get>, true>::run,
-                                DUK_VARARGS);
-            duk_push_c_function(ctx, duk::detail::FunctionSignatureWrapper<detail::accessor_descriptor<Set>, true>::run,
-                                DUK_VARARGS);
+            duk_push_c_function(
+                ctx, duk::detail::FunctionSignatureWrapper<detail::descriptor<BoundAccessor<Get>>, true>::run,
+                DUK_VARARGS);
+            duk_push_c_function(
+                ctx, duk::detail::FunctionSignatureWrapper<detail::descriptor<BoundAccessor<Set>>, true>::run,
+                DUK_VARARGS);
             duk_def_prop(ctx, -4, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER);
             return *this;
         }
@@ -163,8 +116,9 @@ struct DukModule {
         template <auto Get>
         Class& readOnlyProperty(std::string_view propertyName) {
             duk_push_lstring(ctx, propertyName.data(), propertyName.size());
-            duk_push_c_function(ctx, duk::detail::FunctionSignatureWrapper<detail::accessor_descriptor<Get>, true>::run,
-                                DUK_VARARGS);
+            duk_push_c_function(
+                ctx, duk::detail::FunctionSignatureWrapper<detail::descriptor<BoundAccessor<Get>>, true>::run,
+                DUK_VARARGS);
             duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_GETTER);
             return *this;
         }
@@ -186,8 +140,8 @@ struct DukModule {
 
     template <auto... F>
     static void registerFunction(std::string_view name, duk_hthread*& ctx, int index) {
-        duk_push_c_function(
-            ctx, duk::detail::overloadedFunctionWrapper<typename detail::function_candidate<F>::type...>, DUK_VARARGS);
+        duk_push_c_function(ctx, duk::detail::overloadedFunctionWrapper<detail::descriptor<BoundFunction<F>>...>,
+                            DUK_VARARGS);
         duk_put_prop_lstring(ctx, index - 1, name.data(), name.size());
     }
 

@@ -86,8 +86,7 @@ void registerModule(duk_context* ctx, tovjs::Options const& options) {
 // The documentation pass: the same walk with the documentation policy, over default settings
 // (project directory "demo"). Once that policy exists, this becomes
 //     processModule<tovjs::DukDocGen>(tovjs::Options{}, std::ref(builder));
-// with the line X(tovjs::DukDocGen, (std::reference_wrapper<tovjs::DukDocBuilder>)) added to
-// TOVRA_CORE_POLICIES in export.h; nothing else changes.
+// with the policy's line added to TOVJS_POLICIES in tovjs/module_walk.h; nothing else changes.
 void generateDoc(tovjs::DukDocBuilder&) {}
 
 }  // namespace

@@ -23,9 +23,9 @@ std::string RegisterClass<Policy, tov::buffer>::toString(tov::buffer const& buff
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::buffer>::run(Args&... args) {
+void RegisterClass<Policy, tov::buffer>::run(Args&&... args) {
     using tov::buffer;
-    core_module::Class<Policy, buffer, Constructor<>, Constructor<std::string_view>> cls("Buffer", args...);
+    Class<Policy, buffer, Constructor<>, Constructor<std::string_view>> cls("Buffer", args...);
     cls.template method<select<void (buffer::*)(float const&)>(&buffer::push<float>)>("pushFloat")
         .template method<select<void (buffer::*)(signed char const&)>(&buffer::push<signed char>)>("pushInt8")
         .template method<select<void (buffer::*)(short const&)>(&buffer::push<short>)>("pushInt16")
@@ -48,10 +48,10 @@ void RegisterClass<Policy, tov::buffer>::run(Args&... args) {
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::buffer_object>::run(Args&... args) {
+void RegisterClass<Policy, tov::buffer_object>::run(Args&&... args) {
     using tov::buffer_object;
-    core_module::Class<Policy, buffer_object, Constructor<>,
-                       Constructor<buffer_object::target, buffer_object::usage, tov::buffer const&>>
+    Class<Policy, buffer_object, Constructor<>,
+          Constructor<buffer_object::target, buffer_object::usage, tov::buffer const&>>
         cls("BufferObject", args...);
     cls.enumProperty("Target", "ARRAY", buffer_object::target::ARRAY, "ELEMENT_ARRAY",
                      buffer_object::target::ELEMENT_ARRAY)
@@ -61,9 +61,5 @@ void RegisterClass<Policy, tov::buffer_object>::run(Args&... args) {
 
 }  // namespace tovjs
 
-#define TOVRA_CORE_CLASS_TYPE tov::buffer
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::buffer_object
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
+TOVJS_INSTANTIATE_CLASS(tov::buffer)
+TOVJS_INSTANTIATE_CLASS(tov::buffer_object)

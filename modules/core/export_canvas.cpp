@@ -15,11 +15,10 @@ void RegisterClass<Policy, tov::canvas>::drawCanvasRange(tov::canvas& canvas, Sp
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::canvas>::run(Args&... args) {
+void RegisterClass<Policy, tov::canvas>::run(Args&&... args) {
     using tov::canvas;
     using tov::ptr;
-    core_module::Class<Policy, canvas, Constructor<ptr<tov::render_context>, ptr<tov::vec_t<float, 2>>>> cls("Canvas",
-                                                                                                             args...);
+    Class<Policy, canvas, Constructor<ptr<tov::render_context>, ptr<tov::vec_t<float, 2>>>> cls("Canvas", args...);
     cls.template method<select<void (canvas::*)(ptr<tov::sprite>)>(&canvas::draw), &RegisterClass::drawCanvasRange>(
            "draw")
         .template method<&canvas::print>("print")
@@ -28,9 +27,9 @@ void RegisterClass<Policy, tov::canvas>::run(Args&... args) {
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::font>::run(Args&... args) {
+void RegisterClass<Policy, tov::font>::run(Args&&... args) {
     using tov::font;
-    core_module::Class<Policy, font, Constructor<>> cls("Font", args...);
+    Class<Policy, font, Constructor<>> cls("Font", args...);
     cls.template method<&font::add_char>("addChar")
         .template method<&font::add_page>("addPage")
         .template method<&font::add_kerning_pair>("addKerningPair")
@@ -39,11 +38,11 @@ void RegisterClass<Policy, tov::font>::run(Args&... args) {
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::sprite>::run(Args&... args) {
+void RegisterClass<Policy, tov::sprite>::run(Args&&... args) {
     using tov::ptr;
     using tov::sprite;
-    core_module::Class<Policy, sprite, Constructor<sprite const&>,
-                       Constructor<ptr<tov::texture>, tov::mat_t<float, 3, 3> const&, tov::vec_t<float, 2> const&>>
+    Class<Policy, sprite, Constructor<sprite const&>,
+          Constructor<ptr<tov::texture>, tov::mat_t<float, 3, 3> const&, tov::vec_t<float, 2> const&>>
         cls("Sprite", args...);
     cls.template property<select<ptr<tov::texture> (sprite::*)() const>(&sprite::texture),
                           select<void (sprite::*)(ptr<tov::texture>)>(&sprite::texture)>("texture")
@@ -55,23 +54,15 @@ void RegisterClass<Policy, tov::sprite>::run(Args&... args) {
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::sprite_sheet>::run(Args&... args) {
-    core_module::Class<Policy, tov::sprite_sheet, Constructor<tov::buffer const&, tov::ptr<tov::texture>>> cls(
-        "SpriteSheet", args...);
+void RegisterClass<Policy, tov::sprite_sheet>::run(Args&&... args) {
+    Class<Policy, tov::sprite_sheet, Constructor<tov::buffer const&, tov::ptr<tov::texture>>> cls("SpriteSheet",
+                                                                                                  args...);
     cls.template method<&tov::sprite_sheet::sprite>("sprite");
 }
 
 }  // namespace tovjs
 
-#define TOVRA_CORE_CLASS_TYPE tov::canvas
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::font
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::sprite
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::sprite_sheet
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
+TOVJS_INSTANTIATE_CLASS(tov::canvas)
+TOVJS_INSTANTIATE_CLASS(tov::font)
+TOVJS_INSTANTIATE_CLASS(tov::sprite)
+TOVJS_INSTANTIATE_CLASS(tov::sprite_sheet)

@@ -4,7 +4,7 @@
 namespace core_module {
 
 template <typename Policy, typename... Args>
-void registerDVecClasses(Args&... args) {
+void registerDVecClasses(Args&&... args) {
     tovjs::registerVec<Policy, double, 1>("DVec1", args...);
     tovjs::registerVec<Policy, double, 2>("DVec2", args...);
     tovjs::registerVec<Policy, double, 3>("DVec3", args...);
@@ -13,6 +13,4 @@ void registerDVecClasses(Args&... args) {
 
 }  // namespace core_module
 
-#define TOVRA_CORE_STEP registerDVecClasses
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
+TOVJS_INSTANTIATE_STEP(core_module::registerDVecClasses)

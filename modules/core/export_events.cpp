@@ -8,12 +8,11 @@ namespace tovjs {
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::event>::run(Args&... args) {
+void RegisterClass<Policy, tov::event>::run(Args&&... args) {
     using tov::event;
     using tov::ptr;
-    core_module::Class<Policy, event, Constructor<ptr<tov::key_press>>, Constructor<ptr<tov::mouse_move>>,
-                       Constructor<ptr<tov::mouse_button>>, Constructor<ptr<tov::mouse_wheel>>,
-                       Constructor<ptr<tov::quit_event>>>
+    Class<Policy, event, Constructor<ptr<tov::key_press>>, Constructor<ptr<tov::mouse_move>>,
+          Constructor<ptr<tov::mouse_button>>, Constructor<ptr<tov::mouse_wheel>>, Constructor<ptr<tov::quit_event>>>
         cls("Event", args...);
     cls.template readOnlyProperty<&variant_index<event>>("type")
         .template readOnlyProperty<&variant_get<event, ptr<tov::key_press>>>("keyPress")
@@ -27,12 +26,12 @@ void RegisterClass<Policy, tov::event>::run(Args&... args) {
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::key_press>::run(Args&... args) {
+void RegisterClass<Policy, tov::key_press>::run(Args&&... args) {
     using tov::key_code;
     using tov::key_modifier;
     using tov::key_press;
     using tov::key_state;
-    core_module::Class<Policy, key_press, Constructor<key_state, key_code, key_modifier>> cls("KeyPress", args...);
+    Class<Policy, key_press, Constructor<key_state, key_code, key_modifier>> cls("KeyPress", args...);
     cls.template readOnlyProperty<&key_press::state>("state")
         .template readOnlyProperty<&key_press::code>("code")
         .template readOnlyProperty<&key_press::modifier>("modifier")
@@ -64,12 +63,11 @@ void RegisterClass<Policy, tov::key_press>::run(Args&... args) {
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::mouse_button>::run(Args&... args) {
+void RegisterClass<Policy, tov::mouse_button>::run(Args&&... args) {
     using tov::mouse_button;
     using tov::mouse_button_id;
     using tov::mouse_button_state;
-    core_module::Class<Policy, mouse_button, Constructor<mouse_button_id, mouse_button_state>> cls("MouseButton",
-                                                                                                   args...);
+    Class<Policy, mouse_button, Constructor<mouse_button_id, mouse_button_state>> cls("MouseButton", args...);
     cls.template readOnlyProperty<&mouse_button::id>("id")
         .template readOnlyProperty<&mouse_button::state>("state")
         .enumProperty("Id", "LEFT", mouse_button_id::LEFT, "MIDDLE", mouse_button_id::MIDDLE, "RIGHT",
@@ -79,45 +77,33 @@ void RegisterClass<Policy, tov::mouse_button>::run(Args&... args) {
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::mouse_move>::run(Args&... args) {
+void RegisterClass<Policy, tov::mouse_move>::run(Args&&... args) {
     using tov::mouse_move;
-    core_module::Class<Policy, mouse_move, Constructor<tov::vec_t<unsigned int, 2> const&, tov::vec_t<int, 2> const&>>
-        cls("MouseMove", args...);
+    Class<Policy, mouse_move, Constructor<tov::vec_t<unsigned int, 2> const&, tov::vec_t<int, 2> const&>> cls(
+        "MouseMove", args...);
     cls.template readOnlyProperty<memberGetter<&mouse_move::position>>("position")
         .template readOnlyProperty<memberGetter<&mouse_move::relativePosition>>("relativePosition");
 }
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::mouse_wheel>::run(Args&... args) {
+void RegisterClass<Policy, tov::mouse_wheel>::run(Args&&... args) {
     using tov::mouse_wheel;
-    core_module::Class<Policy, mouse_wheel, Constructor<std::int32_t, std::int32_t>> cls("MouseWheel", args...);
+    Class<Policy, mouse_wheel, Constructor<std::int32_t, std::int32_t>> cls("MouseWheel", args...);
     cls.template readOnlyProperty<&mouse_wheel::x>("x").template readOnlyProperty<&mouse_wheel::y>("y");
 }
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::quit_event>::run(Args&... args) {
-    core_module::Class<Policy, tov::quit_event, Constructor<>> cls("QuitEvent", args...);
+void RegisterClass<Policy, tov::quit_event>::run(Args&&... args) {
+    Class<Policy, tov::quit_event, Constructor<>> cls("QuitEvent", args...);
 }
 
 }  // namespace tovjs
 
-#define TOVRA_CORE_CLASS_TYPE tov::event
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::key_press
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::mouse_button
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::mouse_move
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::mouse_wheel
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::quit_event
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
+TOVJS_INSTANTIATE_CLASS(tov::event)
+TOVJS_INSTANTIATE_CLASS(tov::key_press)
+TOVJS_INSTANTIATE_CLASS(tov::mouse_button)
+TOVJS_INSTANTIATE_CLASS(tov::mouse_move)
+TOVJS_INSTANTIATE_CLASS(tov::mouse_wheel)
+TOVJS_INSTANTIATE_CLASS(tov::quit_event)

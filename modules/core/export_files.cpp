@@ -13,19 +13,19 @@ tov::file RegisterClass<Policy, tov::local_file_system>::localFileSystemOpenFile
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::directory>::run(Args&... args) {
+void RegisterClass<Policy, tov::directory>::run(Args&&... args) {
     // No constructor: directories come from LocalFileSystem.openDirectory only.
-    core_module::Class<Policy, tov::directory> cls("Directory", args...);
+    Class<Policy, tov::directory> cls("Directory", args...);
     cls.template method<&tov::directory::next>("next");
 }
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::file>::run(Args&... args) {
+void RegisterClass<Policy, tov::file>::run(Args&&... args) {
     using tov::file;
     using tov::file_mode;
     // No constructor: files come from LocalFileSystem.openFile only.
-    core_module::Class<Policy, file> cls("File", args...);
+    Class<Policy, file> cls("File", args...);
     cls.template method<select<tov::buffer (file::*)()>(&file::read)>("read")
         .template method<select<unsigned long long (file::*)(tov::buffer const&)>(&file::write),
                          select<unsigned long long (file::*)(tov::buffer const&, unsigned long long)>(&file::write)>(
@@ -36,10 +36,9 @@ void RegisterClass<Policy, tov::file>::run(Args&... args) {
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::local_file_system>::run(Args&... args) {
+void RegisterClass<Policy, tov::local_file_system>::run(Args&&... args) {
     using tov::local_file_system;
-    core_module::Class<Policy, local_file_system, Constructor<>, Constructor<std::string_view>> cls("LocalFileSystem",
-                                                                                                    args...);
+    Class<Policy, local_file_system, Constructor<>, Constructor<std::string_view>> cls("LocalFileSystem", args...);
     cls.template method<&RegisterClass::localFileSystemOpenFile, &local_file_system::open_file>("openFile")
         .template method<&local_file_system::open_directory>("openDirectory")
         .template method<&local_file_system::is_file>("isFile")
@@ -51,23 +50,14 @@ void RegisterClass<Policy, tov::local_file_system>::run(Args&... args) {
 namespace core_module {
 
 template <typename Policy, typename... Args>
-void registerFileSystemObject(tovjs::Options const& options, Args&... args) {
+void registerFileSystemObject(tovjs::Options const& options, Args&&... args) {
     Policy::registerObject("fs", tov::local_file_system(options.projectDirectory), args...);
 }
 
 }  // namespace core_module
 
-#define TOVRA_CORE_CLASS_TYPE tov::directory
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::file
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::local_file_system
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
+TOVJS_INSTANTIATE_CLASS(tov::directory)
+TOVJS_INSTANTIATE_CLASS(tov::file)
+TOVJS_INSTANTIATE_CLASS(tov::local_file_system)
 
-#define TOVRA_CORE_INSTANTIATE_FS_OBJECT(Policy, ArgTypes)                                    \
-    template void core_module::registerFileSystemObject<Policy, TOVRA_CORE_UNPAREN ArgTypes>( \
-        tovjs::Options const&, TOVRA_CORE_REFS ArgTypes);
-TOVRA_CORE_POLICIES(TOVRA_CORE_INSTANTIATE_FS_OBJECT)
+TOVJS_INSTANTIATE_STEP(core_module::registerFileSystemObject, tovjs::Options const&)

@@ -9,47 +9,37 @@
 namespace core_module {
 
 template <typename Policy, typename... Args>
-void registerDelay(Args&... args) {
+void registerDelay(Args&&... args) {
     Policy::template registerFunction<&tov::delay>("delay", args...);
 }
 
 template <typename Policy, typename... Args>
-void registerImageLoaders(Args&... args) {
+void registerImageLoaders(Args&&... args) {
     Policy::template registerFunction<&tov::load_image>("loadImage", args...);
     Policy::template registerFunction<&tov::load_jpeg>("loadJPEG", args...);
     Policy::template registerFunction<&tov::load_png>("loadPNG", args...);
 }
 
 template <typename Policy, typename... Args>
-void registerPrint(Args&... args) {
+void registerPrint(Args&&... args) {
     Policy::template registerFunction<&tov::print>("print", args...);
     Policy::template registerFunction<&tov::print_error>("print_error", args...);
 }
 
 template <typename Policy, typename... Args>
-void registerPollEvent(Args&... args) {
+void registerPollEvent(Args&&... args) {
     Policy::template registerFunction<&tov::poll_event>("pollEvent", args...);
 }
 
 template <typename Policy, typename... Args>
-void registerTicks(Args&... args) {
+void registerTicks(Args&&... args) {
     Policy::template registerFunction<&tov::ticks>("ticks", args...);
 }
 
 }  // namespace core_module
 
-#define TOVRA_CORE_STEP registerDelay
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerImageLoaders
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerPrint
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerPollEvent
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerTicks
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
+TOVJS_INSTANTIATE_STEP(core_module::registerDelay)
+TOVJS_INSTANTIATE_STEP(core_module::registerImageLoaders)
+TOVJS_INSTANTIATE_STEP(core_module::registerPrint)
+TOVJS_INSTANTIATE_STEP(core_module::registerPollEvent)
+TOVJS_INSTANTIATE_STEP(core_module::registerTicks)

@@ -7,26 +7,21 @@ namespace tovjs {
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::image>::run(Args&... args) {
-    core_module::Class<Policy, tov::image, Constructor<tov::image_info const&, tov::buffer const&>> cls("Image",
-                                                                                                        args...);
+void RegisterClass<Policy, tov::image>::run(Args&&... args) {
+    Class<Policy, tov::image, Constructor<tov::image_info const&, tov::buffer const&>> cls("Image", args...);
     cls.template method<&tov::image::pixel>("pixel");
 }
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::image_info>::run(Args&... args) {
+void RegisterClass<Policy, tov::image_info>::run(Args&&... args) {
     using tov::image_format;
-    core_module::Class<Policy, tov::image_info, Constructor<image_format, unsigned long long, unsigned long long>> cls(
-        "ImageInfo", args...);
+    Class<Policy, tov::image_info, Constructor<image_format, unsigned long long, unsigned long long>> cls("ImageInfo",
+                                                                                                          args...);
     cls.enumProperty("Format", "RGB", image_format::RGB, "RGBA", image_format::RGBA);
 }
 
 }  // namespace tovjs
 
-#define TOVRA_CORE_CLASS_TYPE tov::image
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::image_info
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
+TOVJS_INSTANTIATE_CLASS(tov::image)
+TOVJS_INSTANTIATE_CLASS(tov::image_info)

@@ -4,7 +4,7 @@
 namespace core_module {
 
 template <typename Policy, typename... Args>
-void registerIVecClasses(Args&... args) {
+void registerIVecClasses(Args&&... args) {
     tovjs::registerVec<Policy, int, 1>("IVec1", args...);
     tovjs::registerVec<Policy, int, 2>("IVec2", args...);
     tovjs::registerVec<Policy, int, 3>("IVec3", args...);
@@ -13,6 +13,4 @@ void registerIVecClasses(Args&... args) {
 
 }  // namespace core_module
 
-#define TOVRA_CORE_STEP registerIVecClasses
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
+TOVJS_INSTANTIATE_STEP(core_module::registerIVecClasses)

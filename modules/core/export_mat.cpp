@@ -4,14 +4,14 @@
 namespace core_module {
 
 template <typename Policy, typename... Args>
-void registerMatClasses(Args&... args) {
+void registerMatClasses(Args&&... args) {
     tovjs::registerMat<Policy, float, 2>("Mat2", args...);
     tovjs::registerMat<Policy, float, 3>("Mat3", args...);
     tovjs::registerMat<Policy, float, 4>("Mat4", args...);
 }
 
 template <typename Policy, typename... Args>
-void registerDMatClasses(Args&... args) {
+void registerDMatClasses(Args&&... args) {
     tovjs::registerMat<Policy, double, 2>("DMat2", args...);
     tovjs::registerMat<Policy, double, 3>("DMat3", args...);
     tovjs::registerMat<Policy, double, 4>("DMat4", args...);
@@ -19,9 +19,5 @@ void registerDMatClasses(Args&... args) {
 
 }  // namespace core_module
 
-#define TOVRA_CORE_STEP registerMatClasses
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerDMatClasses
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
+TOVJS_INSTANTIATE_STEP(core_module::registerMatClasses)
+TOVJS_INSTANTIATE_STEP(core_module::registerDMatClasses)

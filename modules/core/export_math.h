@@ -55,9 +55,9 @@ struct vec_class<Policy, T, N, std::index_sequence<K...>> {
         using type = Constructor<repeat<T, I>...>;
     };
 
-    using type = core_module::Class<Policy, tov::vec_t<T, N>, Constructor<>, Constructor<tov::vec_t<float, N> const&>,
-                                    Constructor<tov::vec_t<double, N> const&>, Constructor<tov::vec_t<int, N> const&>,
-                                    Constructor<tov::vec_t<unsigned int, N> const&>, typename numbers<K + 1>::type...>;
+    using type = Class<Policy, tov::vec_t<T, N>, Constructor<>, Constructor<tov::vec_t<float, N> const&>,
+                       Constructor<tov::vec_t<double, N> const&>, Constructor<tov::vec_t<int, N> const&>,
+                       Constructor<tov::vec_t<unsigned int, N> const&>, typename numbers<K + 1>::type...>;
 };
 
 // One component name: an accessor pair over the union member m.
@@ -71,7 +71,7 @@ void component(Cls& cls, std::string_view name) {
 // One vector class: constructors, the component properties in their order, then the methods in
 // alphabetical order (the geometric ones on the floating classes only).
 template <typename Policy, typename T, std::size_t N, typename... Args>
-void registerVec(std::string_view name, Args&... args) {
+void registerVec(std::string_view name, Args&&... args) {
     using V = tov::vec_t<T, N>;
     typename detail::vec_class<Policy, T, N>::type cls(name, args...);
 
@@ -118,11 +118,11 @@ void registerVec(std::string_view name, Args&... args) {
 // One square matrix class: constructors (), (diagonal), (float matrix), (double matrix); methods
 // mul (matrix, column vector, scalar), get and set.
 template <typename Policy, typename T, std::size_t N, typename... Args>
-void registerMat(std::string_view name, Args&... args) {
+void registerMat(std::string_view name, Args&&... args) {
     using M = tov::mat_t<T, N, N>;
     using V = tov::vec_t<T, N>;
-    core_module::Class<Policy, M, Constructor<>, Constructor<T>, Constructor<tov::mat_t<float, N, N> const&>,
-                       Constructor<tov::mat_t<double, N, N> const&>>
+    Class<Policy, M, Constructor<>, Constructor<T>, Constructor<tov::mat_t<float, N, N> const&>,
+          Constructor<tov::mat_t<double, N, N> const&>>
     cls(name, args...);
     cls.template method<select<M (*)(M const&, M const&)>(&tov::operator*),
                         select<V (*)(M const&, V const&)>(&tov::operator*),
@@ -134,10 +134,10 @@ void registerMat(std::string_view name, Args&... args) {
 // One rectangle class: constructors () (both corners empty) and (corner, corner) (each copied into
 // a new vector); the corners a and b are shared with the vectors scripts read or assign.
 template <typename Policy, template <typename> typename RectT, typename T, typename... Args>
-void registerRect(std::string_view name, Args&... args) {
+void registerRect(std::string_view name, Args&&... args) {
     using R = RectT<T>;
     using V = typename R::vec_type;
-    core_module::Class<Policy, R, Constructor<>, Constructor<V const&, V const&>> cls(name, args...);
+    Class<Policy, R, Constructor<>, Constructor<V const&, V const&>> cls(name, args...);
     cls.template property<memberGetter<&R::a>, memberSetter<&R::a>>("a")
         .template property<memberGetter<&R::b>, memberSetter<&R::b>>("b");
 }

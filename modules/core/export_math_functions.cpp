@@ -24,7 +24,7 @@ using ternary = V (*)(V const&, V const&, V const&);
 }  // namespace
 
 template <typename Policy, typename... Args>
-void registerCeil(Args&... args) {
+void registerCeil(Args&&... args) {
     using tovjs::select;
     Policy::template registerFunction<select<float (*)(float)>(&tov::ceil), select<unary<vec1>>(&tov::ceil),
                                       select<unary<vec2>>(&tov::ceil), select<unary<vec3>>(&tov::ceil),
@@ -32,7 +32,7 @@ void registerCeil(Args&... args) {
 }
 
 template <typename Policy, typename... Args>
-void registerClamp(Args&... args) {
+void registerClamp(Args&&... args) {
     using tovjs::select;
     Policy::template registerFunction<select<float (*)(float, float, float)>(&tov::clamp),
                                       select<ternary<vec1>>(&tov::clamp), select<ternary<vec2>>(&tov::clamp),
@@ -41,13 +41,13 @@ void registerClamp(Args&... args) {
 }
 
 template <typename Policy, typename... Args>
-void registerInverse(Args&... args) {
+void registerInverse(Args&&... args) {
     Policy::template registerFunction<&tov::inverse<float, 2>, &tov::inverse<float, 3>, &tov::inverse<float, 4>>(
         "inverse", args...);
 }
 
 template <typename Policy, typename... Args>
-void registerMax(Args&... args) {
+void registerMax(Args&&... args) {
     using tovjs::select;
     Policy::template registerFunction<select<float (*)(float, float)>(&tov::max), select<binary<vec1>>(&tov::max),
                                       select<binary<vec2>>(&tov::max), select<binary<vec3>>(&tov::max),
@@ -55,7 +55,7 @@ void registerMax(Args&... args) {
 }
 
 template <typename Policy, typename... Args>
-void registerMin(Args&... args) {
+void registerMin(Args&&... args) {
     using tovjs::select;
     Policy::template registerFunction<select<float (*)(float, float)>(&tov::min), select<binary<vec1>>(&tov::min),
                                       select<binary<vec2>>(&tov::min), select<binary<vec3>>(&tov::min),
@@ -63,29 +63,29 @@ void registerMin(Args&... args) {
 }
 
 template <typename Policy, typename... Args>
-void registerOrtho(Args&... args) {
+void registerOrtho(Args&&... args) {
     Policy::template registerFunction<&tov::ortho<float>>("ortho", args...);
 }
 
 template <typename Policy, typename... Args>
-void registerPerspective(Args&... args) {
+void registerPerspective(Args&&... args) {
     Policy::template registerFunction<&tov::perspective<float>>("perspective", args...);
 }
 
 template <typename Policy, typename... Args>
-void registerRotate(Args&... args) {
+void registerRotate(Args&&... args) {
     using tovjs::select;
     Policy::template registerFunction<select<mat3 (*)(float)>(&tov::rotate),
                                       select<mat4 (*)(vec3 const&, float)>(&tov::rotate)>("rotate", args...);
 }
 
 template <typename Policy, typename... Args>
-void registerScale(Args&... args) {
+void registerScale(Args&&... args) {
     Policy::template registerFunction<&tov::scale<float>>("scale", args...);
 }
 
 template <typename Policy, typename... Args>
-void registerTranslate(Args&... args) {
+void registerTranslate(Args&&... args) {
     using tovjs::select;
     Policy::template registerFunction<select<mat3 (*)(vec2 const&)>(&tov::translate),
                                       select<mat4 (*)(vec3 const&)>(&tov::translate)>("translate", args...);
@@ -93,33 +93,13 @@ void registerTranslate(Args&... args) {
 
 }  // namespace core_module
 
-#define TOVRA_CORE_STEP registerCeil
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerClamp
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerInverse
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerMax
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerMin
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerOrtho
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerPerspective
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerRotate
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerScale
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerTranslate
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
+TOVJS_INSTANTIATE_STEP(core_module::registerCeil)
+TOVJS_INSTANTIATE_STEP(core_module::registerClamp)
+TOVJS_INSTANTIATE_STEP(core_module::registerInverse)
+TOVJS_INSTANTIATE_STEP(core_module::registerMax)
+TOVJS_INSTANTIATE_STEP(core_module::registerMin)
+TOVJS_INSTANTIATE_STEP(core_module::registerOrtho)
+TOVJS_INSTANTIATE_STEP(core_module::registerPerspective)
+TOVJS_INSTANTIATE_STEP(core_module::registerRotate)
+TOVJS_INSTANTIATE_STEP(core_module::registerScale)
+TOVJS_INSTANTIATE_STEP(core_module::registerTranslate)

@@ -4,14 +4,14 @@
 namespace core_module {
 
 template <typename Policy, typename... Args>
-void registerRectClasses(Args&... args) {
+void registerRectClasses(Args&&... args) {
     tovjs::registerRect<Policy, tov::rect2_t, float>("Rect2", args...);
     tovjs::registerRect<Policy, tov::rect3_t, float>("Rect3", args...);
     tovjs::registerRect<Policy, tov::rect4_t, float>("Rect4", args...);
 }
 
 template <typename Policy, typename... Args>
-void registerDRectClasses(Args&... args) {
+void registerDRectClasses(Args&&... args) {
     tovjs::registerRect<Policy, tov::rect2_t, double>("DRect2", args...);
     tovjs::registerRect<Policy, tov::rect3_t, double>("DRect3", args...);
     tovjs::registerRect<Policy, tov::rect4_t, double>("DRect4", args...);
@@ -19,9 +19,5 @@ void registerDRectClasses(Args&... args) {
 
 }  // namespace core_module
 
-#define TOVRA_CORE_STEP registerRectClasses
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
-#define TOVRA_CORE_STEP registerDRectClasses
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
+TOVJS_INSTANTIATE_STEP(core_module::registerRectClasses)
+TOVJS_INSTANTIATE_STEP(core_module::registerDRectClasses)

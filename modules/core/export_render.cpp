@@ -15,26 +15,25 @@ namespace tovjs {
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::frame_buffer>::run(Args&... args) {
-    core_module::Class<Policy, tov::frame_buffer, Constructor<tov::ptr<tov::texture>>> cls("FrameBuffer", args...);
+void RegisterClass<Policy, tov::frame_buffer>::run(Args&&... args) {
+    Class<Policy, tov::frame_buffer, Constructor<tov::ptr<tov::texture>>> cls("FrameBuffer", args...);
 }
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::program>::run(Args&... args) {
-    core_module::Class<Policy, tov::program, Constructor<tov::shader const&, tov::shader const&>> cls("Program",
-                                                                                                      args...);
+void RegisterClass<Policy, tov::program>::run(Args&&... args) {
+    Class<Policy, tov::program, Constructor<tov::shader const&, tov::shader const&>> cls("Program", args...);
 }
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::render_context>::run(Args&... args) {
+void RegisterClass<Policy, tov::render_context>::run(Args&&... args) {
     using tov::ptr;
     using tov::render_context;
     using blending_mode = enum render_context::blending_mode;
     using primitive_type = render_context::primitive_type;
     using index_type = render_context::index_type;
-    core_module::Class<Policy, render_context, Constructor<ptr<tov::window>>> cls("RenderContext", args...);
+    Class<Policy, render_context, Constructor<ptr<tov::window>>> cls("RenderContext", args...);
     cls.template method<&render_context::window>("window")
         .template method<select<void (render_context::*)(ptr<tov::buffer_object>)>(&render_context::use),
                          select<void (render_context::*)(ptr<tov::frame_buffer>)>(&render_context::use),
@@ -67,65 +66,63 @@ void RegisterClass<Policy, tov::render_context>::run(Args&... args) {
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::shader>::run(Args&... args) {
+void RegisterClass<Policy, tov::shader>::run(Args&&... args) {
     using tov::shader;
-    core_module::Class<Policy, shader, Constructor<shader::type, std::string_view>,
-                       Constructor<shader::type, tov::buffer const&>>
+    Class<Policy, shader, Constructor<shader::type, std::string_view>, Constructor<shader::type, tov::buffer const&>>
         cls("Shader", args...);
     cls.enumProperty("Type", "VERTEX", shader::type::VERTEX, "FRAGMENT", shader::type::FRAGMENT);
 }
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::texture>::run(Args&... args) {
-    core_module::Class<Policy, tov::texture, Constructor<tov::image const&>, Constructor<tov::image_info const&>> cls(
-        "Texture", args...);
+void RegisterClass<Policy, tov::texture>::run(Args&&... args) {
+    Class<Policy, tov::texture, Constructor<tov::image const&>, Constructor<tov::image_info const&>> cls("Texture",
+                                                                                                         args...);
 }
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::uniform_value>::run(Args&... args) {
+void RegisterClass<Policy, tov::uniform_value>::run(Args&&... args) {
     using tov::mat_t;
     using tov::ptr;
     using tov::vec_t;
-    core_module::Class<Policy, tov::uniform_value, Constructor<float>, Constructor<ptr<vec_t<float, 2>>>,
-                       Constructor<ptr<vec_t<float, 3>>>, Constructor<ptr<vec_t<float, 4>>>,
-                       Constructor<ptr<mat_t<float, 2, 2>>>, Constructor<ptr<mat_t<float, 3, 3>>>,
-                       Constructor<ptr<mat_t<float, 4, 4>>>, Constructor<ptr<tov::texture>>>
+    Class<Policy, tov::uniform_value, Constructor<float>, Constructor<ptr<vec_t<float, 2>>>,
+          Constructor<ptr<vec_t<float, 3>>>, Constructor<ptr<vec_t<float, 4>>>, Constructor<ptr<mat_t<float, 2, 2>>>,
+          Constructor<ptr<mat_t<float, 3, 3>>>, Constructor<ptr<mat_t<float, 4, 4>>>, Constructor<ptr<tov::texture>>>
         cls("Uniform", args...);
 }
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::uniform_set>::run(Args&... args) {
-    core_module::Class<Policy, tov::uniform_set, Constructor<>> cls("UniformSet", args...);
+void RegisterClass<Policy, tov::uniform_set>::run(Args&&... args) {
+    Class<Policy, tov::uniform_set, Constructor<>> cls("UniformSet", args...);
     cls.template method<&tov::uniform_set::set>("set");
 }
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::vertex_attr>::run(Args&... args) {
+void RegisterClass<Policy, tov::vertex_attr>::run(Args&&... args) {
     using tov::vertex_attr;
     using type = vertex_attr::type;
-    core_module::Class<Policy, vertex_attr, Constructor<std::string_view, type>> cls("VertexAttr", args...);
+    Class<Policy, vertex_attr, Constructor<std::string_view, type>> cls("VertexAttr", args...);
     cls.enumProperty("Type", "FLOAT", type::FLOAT, "VEC2", type::VEC2, "VEC3", type::VEC3, "VEC4", type::VEC4, "MAT2",
                      type::MAT2, "MAT3", type::MAT3, "MAT4", type::MAT4);
 }
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::vertex_attr_list>::run(Args&... args) {
-    core_module::Class<Policy, tov::vertex_attr_list, Constructor<>> cls("VertexAttrList", args...);
+void RegisterClass<Policy, tov::vertex_attr_list>::run(Args&&... args) {
+    Class<Policy, tov::vertex_attr_list, Constructor<>> cls("VertexAttrList", args...);
     cls.template method<&tov::vertex_attr_list::push>("push");
 }
 
 template <typename Policy>
 template <typename... Args>
-void RegisterClass<Policy, tov::window>::run(Args&... args) {
+void RegisterClass<Policy, tov::window>::run(Args&&... args) {
     using tov::window;
     using options = window::options;
-    core_module::Class<Policy, window,
-                       Constructor<std::string const&, tov::vec_t<int, 2> const&, tov::vec_t<int, 2> const&, options>>
+    Class<Policy, window,
+          Constructor<std::string const&, tov::vec_t<int, 2> const&, tov::vec_t<int, 2> const&, options>>
         cls("Window", args...);
     cls.template method<&window::redraw>("redraw")
         .template method<&window::relative_mouse_mode>("relativeMouseMode")
@@ -141,33 +138,13 @@ void RegisterClass<Policy, tov::window>::run(Args&... args) {
 
 }  // namespace tovjs
 
-#define TOVRA_CORE_CLASS_TYPE tov::frame_buffer
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::program
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::render_context
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::shader
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::texture
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::uniform_value
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::uniform_set
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::vertex_attr
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::vertex_attr_list
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
-#define TOVRA_CORE_CLASS_TYPE tov::window
-TOVRA_CORE_INSTANTIATE_CLASS
-#undef TOVRA_CORE_CLASS_TYPE
+TOVJS_INSTANTIATE_CLASS(tov::frame_buffer)
+TOVJS_INSTANTIATE_CLASS(tov::program)
+TOVJS_INSTANTIATE_CLASS(tov::render_context)
+TOVJS_INSTANTIATE_CLASS(tov::shader)
+TOVJS_INSTANTIATE_CLASS(tov::texture)
+TOVJS_INSTANTIATE_CLASS(tov::uniform_value)
+TOVJS_INSTANTIATE_CLASS(tov::uniform_set)
+TOVJS_INSTANTIATE_CLASS(tov::vertex_attr)
+TOVJS_INSTANTIATE_CLASS(tov::vertex_attr_list)
+TOVJS_INSTANTIATE_CLASS(tov::window)

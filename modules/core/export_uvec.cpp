@@ -4,7 +4,7 @@
 namespace core_module {
 
 template <typename Policy, typename... Args>
-void registerUVecClasses(Args&... args) {
+void registerUVecClasses(Args&&... args) {
     tovjs::registerVec<Policy, unsigned int, 1>("UVec1", args...);
     tovjs::registerVec<Policy, unsigned int, 2>("UVec2", args...);
     tovjs::registerVec<Policy, unsigned int, 3>("UVec3", args...);
@@ -13,6 +13,4 @@ void registerUVecClasses(Args&... args) {
 
 }  // namespace core_module
 
-#define TOVRA_CORE_STEP registerUVecClasses
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
+TOVJS_INSTANTIATE_STEP(core_module::registerUVecClasses)

@@ -4,7 +4,7 @@
 namespace core_module {
 
 template <typename Policy, typename... Args>
-void registerVecClasses(Args&... args) {
+void registerVecClasses(Args&&... args) {
     tovjs::registerVec<Policy, float, 1>("Vec1", args...);
     tovjs::registerVec<Policy, float, 2>("Vec2", args...);
     tovjs::registerVec<Policy, float, 3>("Vec3", args...);
@@ -13,6 +13,4 @@ void registerVecClasses(Args&... args) {
 
 }  // namespace core_module
 
-#define TOVRA_CORE_STEP registerVecClasses
-TOVRA_CORE_INSTANTIATE_STEP
-#undef TOVRA_CORE_STEP
+TOVJS_INSTANTIATE_STEP(core_module::registerVecClasses)

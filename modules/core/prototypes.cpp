@@ -4,5 +4,5 @@
 #define TOVJS_CORE_DEFINES_PROTOTYPES
 #include "tovjs/core_prototypes.h"
 
-#define TOVRA_CORE_DEFINE_PROTOTYPE(T) template struct duk::class_traits_prototype<TOVJS_TYPE(T)>;
-TOVJS_CORE_CLASS_TYPES(TOVRA_CORE_DEFINE_PROTOTYPE)
+#define TOVJS_CORE_DEFINE_PROTOTYPE(T) template struct duk::class_traits_prototype<TOVJS_TYPE(T)>;
+TOVJS_CORE_CLASS_TYPES(TOVJS_CORE_DEFINE_PROTOTYPE)
