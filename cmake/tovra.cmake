@@ -1,5 +1,8 @@
 # Helpers shared by every folder's CMakeLists.
 
+# Where the host's own test modules are built (names that match no module-file pattern).
+set(TOVRA_HOST_TEST_PLUGIN_DIR "${CMAKE_BINARY_DIR}/host-test-plugins")
+
 # A module file or script-engine library: "<name>.so" with no "lib" prefix, beside the host.
 function(tovra_no_prefix target)
   set_target_properties(${target} PROPERTIES PREFIX "")

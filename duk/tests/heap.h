@@ -1,4 +1,4 @@
-// Test fixture: a bare Duktape heap with a fatal handler, and helpers to run script text.
+// Test fixture of the binding layer: the shared script heap, a class builder and stash counters.
 #pragma once
 
 #include <cstdint>
@@ -9,47 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "duk/duk.h"
+#include "tests/support/script_heap.h"
 
 namespace duk_test {
 
-// The engine's fatal path must not return: report the text and end the process (death tests).
-inline void fatal_handler(void*, char const* message) {
-    std::fprintf(stderr, "FATAL: %s\n", message ? message : "");
-    std::fflush(stderr);
-    std::abort();
-}
-
-struct heap {
-    heap() : ctx(duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatal_handler)) {}
-    ~heap() { duk_destroy_heap(ctx); }
-    heap(heap const&) = delete;
-    heap& operator=(heap const&) = delete;
-
-    // Compiles and runs `code` as the file `file`; returns the result coerced to a string, or
-    // "error: <name>: <message>" for a thrown error. The stack is left as it was.
-    std::string eval(std::string const& code, char const* file = "test.js") {
-        duk_push_string(ctx, file);
-        std::string out;
-        if (duk_pcompile_lstring_filename(ctx, 0, code.data(), code.size()) != 0) {
-            out = std::string("compile error: ") + duk_safe_to_string(ctx, -1);
-        } else if (duk_pcall(ctx, 0) != 0) {
-            out = std::string("error: ") + duk_safe_to_string(ctx, -1);
-        } else {
-            out = duk_safe_to_string(ctx, -1);
-        }
-        duk_pop(ctx);
-        return out;
-    }
-
-    // Defines a global.
-    void put_global(char const* name) { duk_put_global_string(ctx, name); }
-
-    duk_context* ctx;
-};
-
-}  // namespace duk_test
-
-namespace duk_test {
+// The shared script-heap fixture: eval gives "error: <error>" for a thrown error.
+using heap = tovra_test::ScriptHeap;
 
 // Builds one script class on the global object: a constructor (an overload set, or a plain object
 // when none is given), a prototype with methods and accessors, and the class's prototype holder.

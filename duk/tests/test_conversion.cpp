@@ -28,7 +28,7 @@ struct conversion : ::testing::Test {
     duk_test::heap h;
     void define(char const* name, duk_c_function f) {
         duk_push_c_function(h.ctx, f, DUK_VARARGS);
-        h.put_global(name);
+        h.putGlobal(name);
     }
     void SetUp() override {
         define("b", echo<bool>());

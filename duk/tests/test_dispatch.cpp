@@ -35,7 +35,7 @@ struct dispatch : ::testing::Test {
     duk_test::heap h;
     void define(char const* name, duk_c_function f) {
         duk_push_c_function(h.ctx, f, DUK_VARARGS);
-        h.put_global(name);
+        h.putGlobal(name);
     }
     void SetUp() override {
         current_ctx = h.ctx;
@@ -169,7 +169,7 @@ TEST_F(dispatch, the_stack_is_as_received_after_a_mismatch) {
             return 1;
         },
         DUK_VARARGS);
-    h.put_global("probe");
+    h.putGlobal("probe");
     EXPECT_EQ(h.eval("probe.call(new Vec3(1, 0, 0), 1, 2)"), "-6");
     EXPECT_EQ(top_after, 2);
     EXPECT_EQ(h.eval("probe.call(new Vec3(1, 0, 0), new Vec3(2, 0, 0))"), "1");

@@ -13,7 +13,7 @@ TEST(enums, tables_are_read_only_and_not_enumerable) {
     duk::def_prop_enum(h.ctx, -2, "Index", "KEY\0PRESS", 0ull, "BIG", 4294967301ull);
     EXPECT_EQ(duk_get_top(h.ctx), 2);
     duk_pop(h.ctx);
-    h.put_global("C");
+    h.putGlobal("C");
     struct {
         char const* code;
         char const* result;

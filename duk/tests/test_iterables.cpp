@@ -36,7 +36,7 @@ struct iterables : ::testing::Test {
     duk_test::heap h;
     void define(char const* name, duk_c_function f) {
         duk_push_c_function(h.ctx, f, DUK_VARARGS);
-        h.put_global(name);
+        h.putGlobal(name);
     }
     void SetUp() override {
         {

@@ -29,11 +29,11 @@ struct records : ::testing::Test {
                         DUK_FN(&make<vec3>, tov::ptr<vec3>(*)())));
         }
         duk_push_c_function(h.ctx, DUK_SET(DUK_FN(&vec_x, double (*)(vec3&))), DUK_VARARGS);
-        h.put_global("refX");
+        h.putGlobal("refX");
         duk_push_c_function(h.ctx, DUK_SET(DUK_FN(&handle_x, double (*)(tov::ptr<vec3>))), DUK_VARARGS);
-        h.put_global("handleX");
+        h.putGlobal("handleX");
         duk_push_c_function(h.ctx, DUK_SET(DUK_FN(&is_empty, bool (*)(tov::ptr<vec3>))), DUK_VARARGS);
-        h.put_global("isEmpty");
+        h.putGlobal("isEmpty");
         duk_push_c_function(
             h.ctx,
             [](duk_context* ctx) -> duk_ret_t {
@@ -41,7 +41,7 @@ struct records : ::testing::Test {
                 return 1;
             },
             1);
-        h.put_global("finalize");
+        h.putGlobal("finalize");
         duk_push_c_function(
             h.ctx,
             [](duk_context* ctx) -> duk_ret_t {
@@ -54,7 +54,7 @@ struct records : ::testing::Test {
                 });
             },
             1);
-        h.put_global("clone");
+        h.putGlobal("clone");
     }
     void gc() {
         duk_gc(h.ctx, 0);
@@ -78,9 +78,9 @@ TEST_F(records, record_key_is_hidden_and_exact) {
 TEST_F(records, pushing_one_handle_twice_gives_two_objects_sharing_it) {
     tov::ptr<vec3> v = make<vec3>(1.0, 0.0, 0.0);
     duk::detail::type_traits<tov::ptr<vec3>&>::push(h.ctx, v);  // lvalue: a counted copy
-    h.put_global("a");
+    h.putGlobal("a");
     duk::detail::type_traits<tov::ptr<vec3>&>::push(h.ctx, v);
-    h.put_global("b");
+    h.putGlobal("b");
     EXPECT_EQ(v.block()->count, 3u);
     v->x = 9;
     EXPECT_EQ(h.eval("(a !== b) + ',' + refX(a) + ',' + refX(b) + ',' + (Object.getPrototypeOf(a) === Vec3.prototype)"),
@@ -93,7 +93,7 @@ TEST_F(records, pushing_one_handle_twice_gives_two_objects_sharing_it) {
 
 TEST_F(records, value_held_record_answers_only_the_class_key) {
     duk::detail::type_traits<vec3>::push(h.ctx, vec3(2, 0, 0));
-    h.put_global("val");
+    h.putGlobal("val");
     EXPECT_EQ(h.eval("refX(val)"), "2");
     EXPECT_EQ(h.eval("try { handleX(val) } catch (e) { e.message }"), "No matching function overload found.");
     EXPECT_EQ(h.eval("Object.getPrototypeOf(val) === Vec3.prototype"), "true");
@@ -101,7 +101,7 @@ TEST_F(records, value_held_record_answers_only_the_class_key) {
 
 TEST_F(records, empty_handle_passes_checks_but_fetching_the_object_throws) {
     duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, tov::ptr<vec3>());
-    h.put_global("empty");
+    h.putGlobal("empty");
     EXPECT_EQ(h.eval("isEmpty(empty)"), "true");
     // The check of a class reference passes; the fetch throws tov::invalid_ptr (empty message).
     EXPECT_EQ(
@@ -131,20 +131,20 @@ TEST_F(records, get_asks_the_record_and_refuses_other_types) {
 
 TEST_F(records, clone_copies_or_refuses) {
     duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(1.0, 2.0, 3.0));
-    h.put_global("v");
+    h.putGlobal("v");
     EXPECT_EQ(
         h.eval("var c = clone(v); (c !== v) + ',' + refX(c) + ',' + (Object.getPrototypeOf(c) === Vec3.prototype)"),
         "true,1,true");
     duk::detail::type_traits<tov::ptr<toy::resource>>::push(h.ctx, make<toy::resource>());
-    h.put_global("res");
+    h.putGlobal("res");
     duk::detail::type_traits<tov::ptr<toy::glyphs>>::push(h.ctx, make<toy::glyphs>());
-    h.put_global("gl");
+    h.putGlobal("gl");
     int before = duk_get_top(h.ctx);
     EXPECT_EQ(h.eval("try { clone(res) } catch (e) { e.message }"), "type not cloneable");
     EXPECT_EQ(h.eval("try { clone(gl) } catch (e) { e.message }"), "type not cloneable");
     EXPECT_EQ(duk_get_top(h.ctx), before);
     duk::detail::type_traits<vec3>::push(h.ctx, vec3(5, 0, 0));
-    h.put_global("val");
+    h.putGlobal("val");
     EXPECT_EQ(h.eval("var cv = clone(val); refX(cv) + ',' + handleX.length + ',' + (function(){ try { handleX(cv) } "
                      "catch (e) { return e.message } })()"),
               "5,0,No matching function overload found.");
@@ -152,7 +152,7 @@ TEST_F(records, clone_copies_or_refuses) {
 
 TEST_F(records, finalize_destroys_once_and_later_checks_fail) {
     duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(1.0, 0.0, 0.0));
-    h.put_global("v");
+    h.putGlobal("v");
     EXPECT_EQ(toy::live::count, 1);
     EXPECT_EQ(h.eval("finalize(v) + ',' + finalize(v)"), "true,false");
     EXPECT_EQ(toy::live::count, 0);
@@ -172,7 +172,7 @@ TEST_F(records, garbage_collection_releases_the_reference) {
 
 TEST_F(records, finalizers_leave_inherited_records_alone) {
     duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(4.0, 0.0, 0.0));
-    h.put_global("base");
+    h.putGlobal("base");
     // An object inheriting a record is accepted where the class is expected...
     EXPECT_EQ(h.eval("var d = Object.create(base); refX(d)"), "4");
     // ...but finalizing it, or collecting an object whose own key was removed, leaves the record.
@@ -214,7 +214,7 @@ TEST_F(records, constructor_call_attaches_to_this_and_prototype_comes_from_the_h
     // Pushed while the holder is null: the standard prototype, for good.
     duk::class_traits_prototype<toy::vec2>::heap_ptr = nullptr;
     duk::detail::type_traits<tov::ptr<toy::vec2>>::push(h.ctx, make<toy::vec2>());
-    h.put_global("early");
+    h.putGlobal("early");
     { duk_test::class_builder<toy::vec2> c(h.ctx, "Vec2"); }
     EXPECT_EQ(h.eval("Object.getPrototypeOf(early) === Object.prototype"), "true");
     duk::detail::type_traits<tov::ptr<toy::vec2>>::push(h.ctx, make<toy::vec2>());

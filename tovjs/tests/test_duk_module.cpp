@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "duk/tests/heap.h"
+#include "tests/support/script_heap.h"
 #include "tovjs/duk_module.h"
 
 namespace {
@@ -16,7 +16,7 @@ std::vector<std::string> noDevices() { return {}; }
 std::string greet(std::string_view who) { return "hello " + std::string(who); }
 
 struct DukModulePolicy : ::testing::Test {
-    duk_test::heap h;
+    tovra_test::ScriptHeap h;
     void SetUp() override {
         duk_push_global_object(h.ctx);
         duk_hthread* ctx = h.ctx;

@@ -50,7 +50,7 @@ protected:
             GTEST_SKIP() << "needs an X display (run under tools/with-display.sh)";
         tovjs::Options options;
         options.projectDirectory = std::string(TOVRA_SOURCE_DIR) + "/modules/core/tests/scripts/gl";
-        heap = std::make_unique<ScriptHeap>(options);
+        heap = std::make_unique<CoreHeap>(options);
         struct Helper {
             char const* name;
             duk_c_function f;
@@ -58,8 +58,8 @@ protected:
         };
         for (Helper h : {Helper{"vec2", vec2, 2}, Helper{"vec4", vec4, 4}, Helper{"ivec2", ivec2, 2},
                          Helper{"translation", translation, 2}}) {
-            duk_push_c_function(heap->ctx(), h.f, h.arguments);
-            duk_put_global_string(heap->ctx(), h.name);
+            duk_push_c_function(heap->ctx, h.f, h.arguments);
+            duk_put_global_string(heap->ctx, h.name);
         }
         ASSERT_EQ(eval(R"(
             var w = new core.Window("rendering", ivec2(0, 0), ivec2(64, 64),
@@ -86,7 +86,7 @@ protected:
         return std::to_string(rgba[0]) + " " + std::to_string(rgba[1]) + " " + std::to_string(rgba[2]);
     }
 
-    std::unique_ptr<ScriptHeap> heap;
+    std::unique_ptr<CoreHeap> heap;
 };
 
 TEST_F(Rendering, DrawsOneSpriteWhereItsTransformAndTheCanvasScalePutIt) {
@@ -121,17 +121,17 @@ TEST_F(Rendering, RefusesBadSequencesBeforeDrawingAnything) {
         char const* error;
     };
     for (Case c :
-         {Case{"canvas.draw([red, , blue])", "Error: Error: invalid array iterator dereference (out of range)"},
-          Case{"canvas.draw([red, 5])", "Error: Error: accessing invalid or finalized object"},
-          Case{"canvas.draw([red, atlas])", "Error: Error: invalid type requested"},
-          Case{"canvas.draw(5)", "Error: TypeError: No matching function overload found."},
+         {Case{"canvas.draw([red, , blue])", "error: Error: invalid array iterator dereference (out of range)"},
+          Case{"canvas.draw([red, 5])", "error: Error: accessing invalid or finalized object"},
+          Case{"canvas.draw([red, atlas])", "error: Error: invalid type requested"},
+          Case{"canvas.draw(5)", "error: TypeError: No matching function overload found."},
           Case{"canvas.draw({})", nullptr}}) {
         ASSERT_EQ(eval("rc.clear(black); 'clear'"), "clear");
         std::string const result = eval(c.call);
         if (c.error)
             EXPECT_EQ(result, c.error) << c.call;
         else
-            EXPECT_EQ(result.rfind("Error: ", 0), 0u) << c.call << " gave " << result;
+            EXPECT_EQ(result.rfind("error: ", 0), 0u) << c.call << " gave " << result;
         EXPECT_EQ(pixel(8, 16), "0 0 0") << c.call << " drew";
     }
     ASSERT_EQ(eval("rc.clear(black); canvas.draw([]); 'empty'"), "empty");

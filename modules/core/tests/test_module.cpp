@@ -35,15 +35,15 @@ TEST(ModuleRecord, ModuleFileExportsTheRecordAndTheHolders) {
 }
 
 TEST(Registration, LeavesTheStackAsFoundWithTheExportsOnTop) {
-    ScriptHeap heap;
-    EXPECT_EQ(heap.stackAfter, heap.stackBefore);
+    CoreHeap heap;
+    EXPECT_EQ(heap.stackMoved, 0);
     EXPECT_EQ(heap.eval("typeof core.Buffer + ' ' + typeof core.fs + ' ' + typeof core.clone"),
               "function object function");
 }
 
 TEST(Registration, WritesEachClassPrototypeIntoItsHolder) {
-    ScriptHeap heap;
-    duk_context* ctx = heap.ctx();
+    CoreHeap heap;
+    duk_context* ctx = heap.ctx;
     ASSERT_EQ(heap.eval("globalThis.bufferPrototype = core.Buffer.prototype; 1"), "1");
     duk_get_global_string(ctx, "bufferPrototype");
     EXPECT_EQ(duk_get_heapptr(ctx, -1), duk::class_traits_prototype<tov::buffer>::heap_ptr);
@@ -56,8 +56,8 @@ TEST(Registration, WritesEachClassPrototypeIntoItsHolder) {
 }
 
 TEST(Registration, ObjectsPushedByAnotherLibraryGetTheCorePrototype) {
-    ScriptHeap heap;
-    duk_context* ctx = heap.ctx();
+    CoreHeap heap;
+    duk_context* ctx = heap.ctx;
     EXPECT_EQ(test_plugin_buffer_holder_address(), &duk::class_traits_prototype<tov::buffer>::heap_ptr);
     // The library imports the holders: it defines none of its own.
     std::string const nm = "nm -D --defined-only '" + std::string(TOVRA_BINARY_DIR) + "/libtovra-core-test-plugin.so'";
@@ -78,9 +78,9 @@ TEST(Registration, ObjectsPushedByAnotherLibraryGetTheCorePrototype) {
 }
 
 TEST(Registration, AFontPushedByAnotherLibraryRefusesClone) {
-    ScriptHeap heap;
-    test_plugin_push_font(heap.ctx());
-    duk_put_global_string(heap.ctx(), "fromPlugin");
+    CoreHeap heap;
+    test_plugin_push_font(heap.ctx);
+    duk_put_global_string(heap.ctx, "fromPlugin");
     EXPECT_EQ(heap.eval("Object.getPrototypeOf(fromPlugin) === core.Font.prototype"), "true");
     EXPECT_EQ(heap.eval("try { core.clone(fromPlugin); 'cloned' } catch (e) { e.message }"), "type not cloneable");
 }
@@ -88,13 +88,13 @@ TEST(Registration, AFontPushedByAnotherLibraryRefusesClone) {
 TEST(Registration, FsIsRootedAtTheProjectDirectory) {
     tovjs::Options options;
     options.projectDirectory = std::string(TOVRA_SOURCE_DIR) + "/modules/core/tests/scripts/files";
-    ScriptHeap heap(options);
+    CoreHeap heap(options);
     EXPECT_EQ(heap.eval("core.fs.isFile('main.js') + ' ' + core.fs.isDirectory('data')"), "true true");
     EXPECT_EQ(heap.eval("core.fs.openFile('data/hello.txt').read().size()"), "11");
 }
 
 TEST(Finalize, ErrorOfANativeCallableFinalizerReachesTheScript) {
-    ScriptHeap heap;
+    CoreHeap heap;
     // A function carrying the native-callable key whose finalizer throws: the error is the
     // script's own and the key stays.
     EXPECT_EQ(heap.eval(R"(
@@ -102,7 +102,7 @@ TEST(Finalize, ErrorOfANativeCallableFinalizerReachesTheScript) {
         Duktape.fin(f, function () { throw new RangeError("bad"); });
         "x")"),
               "x");
-    duk_context* ctx = heap.ctx();
+    duk_context* ctx = heap.ctx;
     duk_get_global_string(ctx, "f");
     duk_push_pointer(ctx, reinterpret_cast<void*>(0x10));
     duk_put_prop_lstring(ctx, -2,
@@ -117,8 +117,8 @@ TEST(Finalize, ErrorOfANativeCallableFinalizerReachesTheScript) {
 }
 
 TEST(Finalize, TheModuleObjectFsStaysFinalizedForTheRun) {
-    ScriptHeap heap;
+    CoreHeap heap;
     EXPECT_EQ(heap.eval("core.finalize(core.fs)"), "true");
-    EXPECT_EQ(heap.eval("core.fs.isFile('x')"), "Error: TypeError: No matching function overload found.");
+    EXPECT_EQ(heap.eval("core.fs.isFile('x')"), "error: TypeError: No matching function overload found.");
     EXPECT_EQ(heap.eval("core.finalize(core.fs)"), "false");
 }

@@ -1,4 +1,5 @@
-// Test support: processes through fork/exec with poll over the output pipes.
+// Test support: processes through posix_spawn with poll over the output pipes, temporary
+// directories, files and script suites.
 #include "host_process.h"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -212,6 +214,38 @@ std::vector<std::string> lines(std::string const& text) {
     std::istringstream stream(text);
     for (std::string line; std::getline(stream, line);)
         result.push_back(line);
+    return result;
+}
+
+std::string lastLine(std::string const& text) {
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == '\n')
+        --end;
+    std::size_t const start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return start == std::string::npos || end == 0 ? text.substr(0, end) : text.substr(start + 1, end - start - 1);
+}
+
+SuiteResult runScriptSuite(std::filesystem::path const& suite, std::filesystem::path const& harness,
+                           RunOptions const& options) {
+    TempDir root;
+    auto const project = root / suite.filename().string();
+    std::filesystem::copy(suite, project, std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(harness, root / "harness.js");
+
+    RunOptions runOptions = options;
+    runOptions.args = {"."};
+    runOptions.cwd = project;
+    SuiteResult result;
+    result.run = run(builtHost(false), runOptions);
+    std::string const& out = result.run.out;
+    result.skipped =
+        result.run.status == 0 && (out.rfind("SKIP: ", 0) == 0 || out.find("\nSKIP: ") != std::string::npos);
+    int passed = 0, failed = 0;
+    char tail = 0;
+    if (std::sscanf(lastLine(result.run.out).c_str(), "%d passed, %d failed%c", &passed, &failed, &tail) == 2) {
+        result.passed = passed;
+        result.failed = failed;
+    }
     return result;
 }
 

@@ -1,5 +1,5 @@
-// Script test harness of module "tovra-core". A suite is a project directory (setup.json and
-// main.js) that requires this file, runs its cases and ends with t.finish(), which prints
+// Script test harness of every module's script suites. A suite is a project directory (setup.json
+// and main.js) that requires this file, runs its cases and ends with t.finish(), which prints
 // "N passed, M failed" as the last line of standard output and makes the host exit with status 0
 // only when nothing failed.
 //

@@ -1,5 +1,6 @@
-// Test support: runs a host binary as a user would (arguments, working directory, environment)
-// with its standard output and error captured, and prepares the directories a run needs.
+// Test support for every suite that runs the real host: runs a host binary as a user would
+// (arguments, working directory, environment) with its standard output and error captured,
+// prepares the directories and files a run needs, and runs script suites.
 #pragma once
 
 #include <sys/types.h>
@@ -92,5 +93,25 @@ void writeProject(std::filesystem::path const& directory, std::string const& mai
 
 // The lines of a text.
 std::vector<std::string> lines(std::string const& text);
+
+// The last line of a text, line ends after it ignored.
+std::string lastLine(std::string const& text);
+
+// A script suite is a project directory (setup.json, main.js) whose main script requires
+// "../harness.js" and ends by printing "N passed, M failed" as its last line of standard output.
+struct SuiteResult {
+    RunResult run;
+    int passed = -1;  // -1 when the last line is no such count
+    int failed = -1;
+    bool skipped = false;  // the suite printed a "SKIP: " line and exited with status 0
+    // Passed: status 0, a count line with 0 failed and at least one passed check.
+    bool ok() const { return run.status == 0 && failed == 0 && passed > 0; }
+};
+
+// Copies the suite directory and the harness beside it into a fresh temporary directory (so the
+// suite may write files), runs the release host there on "." (the project directory is the
+// working directory) with `options.env` added, and reads the count line.
+SuiteResult runScriptSuite(std::filesystem::path const& suite, std::filesystem::path const& harness,
+                           RunOptions const& options = {});
 
 }  // namespace host_test

@@ -1,0 +1,71 @@
+// Test fixture: a script heap of the test's own. eval runs a script as a program and returns its
+// completion value as a string, "error: <the error as a string>" for a thrown error, or
+// "compile error: <...>" when the text does not compile; the value stack is left as it was.
+// loadModule registers a module as the host does and binds its exports to a global.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <duktape.h>
+
+#include "tovjs/module_info.h"
+#include "tovjs/options.h"
+
+namespace tovra_test {
+
+class ScriptHeap {
+public:
+    ScriptHeap() : ctx(duk_create_heap(nullptr, nullptr, nullptr, nullptr, &ScriptHeap::fatal)) {
+        if (!ctx) {
+            std::fputs("FATAL: cannot create the script heap\n", stderr);
+            std::abort();
+        }
+    }
+    ScriptHeap(ScriptHeap const&) = delete;
+    ScriptHeap& operator=(ScriptHeap const&) = delete;
+    ~ScriptHeap() { duk_destroy_heap(ctx); }
+
+    std::string eval(std::string const& code, char const* file = "test.js") {
+        duk_push_string(ctx, file);
+        std::string out;
+        if (duk_pcompile_lstring_filename(ctx, 0, code.data(), code.size()) != 0)
+            out = std::string("compile error: ") + duk_safe_to_string(ctx, -1);
+        else if (duk_pcall(ctx, 0) != 0)
+            out = std::string("error: ") + duk_safe_to_string(ctx, -1);
+        else
+            out = duk_safe_to_string(ctx, -1);
+        duk_pop(ctx);
+        return out;
+    }
+
+    // Pops the value on top of the stack into the global `name`.
+    void putGlobal(char const* name) { duk_put_global_string(ctx, name); }
+
+    // Registers `module` into a fresh exports object, as the host does, and binds the exports to
+    // the global `name`. Returns how far registerModule moved the stack top (0 when it leaves the
+    // stack as found). `options` must outlive the call only.
+    int loadModule(tovjs::ModuleInfo const& module, char const* name, tovjs::Options const& options = {}) {
+        duk_push_object(ctx);
+        duk_idx_t const before = duk_get_top(ctx);
+        module.registerModule(ctx, options);
+        duk_idx_t const after = duk_get_top(ctx);
+        duk_set_top(ctx, before);
+        putGlobal(name);
+        return static_cast<int>(after - before);
+    }
+
+    duk_context* const ctx;
+
+private:
+    // The engine's fatal path must not return: report the text and end the process (death tests
+    // expect the abort).
+    [[noreturn]] static void fatal(void*, char const* message) {
+        std::fprintf(stderr, "FATAL: %s\n", message ? message : "");
+        std::fflush(stderr);
+        std::abort();
+    }
+};
+
+}  // namespace tovra_test
