@@ -9,9 +9,14 @@ function(tovra_no_prefix target)
 endfunction()
 
 # One GoogleTest program per source file; each test of it becomes a CTest test.
-# tovra_add_gtests(<prefix> <folder-with-test_*.cpp> LIBS <libs...> [LABELS <labels...>])
+# tovra_add_gtests(<prefix> <folder-with-test_*.cpp> LIBS <libs...> [LABELS <labels...>] [ENVIRONMENT <VAR=value>])
+# ENVIRONMENT sets one variable for every test (for settings a library reads when it is loaded).
 function(tovra_add_gtests prefix dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "LIBS;LABELS" ${ARGN})
+  set(extra_properties "")
+  if(ARG_ENVIRONMENT)
+    set(extra_properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/test_*.cpp")
   foreach(src IN LISTS sources)
     get_filename_component(name "${src}" NAME_WE)
@@ -21,7 +26,7 @@ function(tovra_add_gtests prefix dir)
     target_compile_definitions(${target} PRIVATE
       TOVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TOVRA_BINARY_DIR="${TOVRA_OUTPUT_DIR}")
     gtest_discover_tests(${target} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-      DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
+      DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}" ${extra_properties})
   endforeach()
 endfunction()
 
