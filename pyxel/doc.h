@@ -1,0 +1,36 @@
+// A Pyxel Edit document as the editor saves it: a ZIP archive holding "docData.json" (canvas size,
+// tile grid, layers, animations) and one PNG per layer ("layer<i>.png"). Loading composites the
+// visible layers into one image and texture and makes one sprite per animation frame.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/buffer.h"
+#include "core/image.h"
+#include "core/ptr.h"
+#include "core/texture.h"
+#include "pyxel/animation.h"
+
+namespace tov::pyxel {
+
+class TOV_API doc {
+public:
+    // Reads the archive; needs a current OpenGL context for the texture. The document is
+    // untrusted: every failure throws tov::error naming the entry or field at fault.
+    explicit doc(buffer const& archive);
+
+    // The composited canvas, RGBA, rows from the top.
+    ptr<tov::image> image() const { return image_; }
+
+    // The animation of that name; an unknown name throws tov::error "Animation not found: <name>.".
+    ptr<pyxel::animation> animation(std::string_view name) const;
+
+private:
+    ptr<tov::image> image_;
+    ptr<tov::texture> texture_;
+    std::unordered_map<std::string, ptr<pyxel::animation>> animations_;
+};
+
+}  // namespace tov::pyxel
