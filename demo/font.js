@@ -1,33 +1,20 @@
-// Loads a bitmap font: one page image and a JSON table of where each character's glyph sits
-// in it (the format tools/make_demo_assets.py writes). Usage:
-//   var text = require("./font.js").load("assets/font.json");
+// Loads a bitmap font through the BMFont module: a BMFont text description whose page image is
+// named by its path in the project (tools/make_demo_assets.py writes both). Usage:
+//   var text = require("./font.js").load("assets/font.fnt");
 //   canvas.print("Hello", core.translate(new core.Vec2(4, 4)), white, text.font, 8);
 var core = require("tovra-core");
-
-function readFile(path) {
-    return core.fs.openFile(path).read();
-}
+var bmfont = require("tovra-bmfont");
 
 exports.load = function (descriptionPath) {
-    var description = JSON.parse(readFile(descriptionPath).toString());
-    var folder = descriptionPath.substring(0, descriptionPath.lastIndexOf("/") + 1);
+    var description = core.fs.openFile(descriptionPath).read();
+    var font = bmfont.load(description);
 
-    var font = new core.Font();
-    font.lineHeight = description.lineHeight;
-    font.addPage(core.loadPNG(readFile(folder + description.page)));
-
-    // Glyph rectangles are given in pixels; the font wants texture coordinates (0 to 1).
-    var pageWidth = description.pageWidth, pageHeight = description.pageHeight;
+    // The advance of each character, read from the description's "char" lines, for measuring.
     var advances = {};
-    description.glyphs.forEach(function (glyph) {
-        var uv = new core.Rect2(
-            new core.Vec2(glyph.x / pageWidth, glyph.y / pageHeight),
-            new core.Vec2((glyph.x + glyph.width) / pageWidth, (glyph.y + glyph.height) / pageHeight));
-        font.addChar(glyph.id, 0, uv,
-                     new core.IVec2(glyph.width, glyph.height),
-                     new core.IVec2(glyph.xoffset, glyph.yoffset),
-                     glyph.xadvance);
-        advances[glyph.id] = glyph.xadvance;
+    description.toString().split("\n").forEach(function (line) {
+        var id = /^char\s.*\bid=(\d+)/.exec(line), advance = /\sxadvance=(-?\d+)/.exec(line);
+        if (id && advance)
+            advances[id[1]] = Number(advance[1]);
     });
 
     return {
@@ -39,7 +26,7 @@ exports.load = function (descriptionPath) {
                 var advance = advances[text.charCodeAt(i)];
                 width += advance !== undefined ? advance : advances[63 /* '?' */];
             }
-            return width * size / description.lineHeight;
+            return width * size / font.lineHeight;
         }
     };
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Generates the demo project's assets: a sprite atlas with its JSON sprite-sheet description,
-and a bitmap font (one page image plus a JSON glyph table). Standard library only.
+and a bitmap font (one page image plus its BMFont text description). Standard library only.
 
 Usage: tools/make_demo_assets.py [output directory]   (default: demo/assets beside this script)
 
@@ -291,9 +291,21 @@ def make_font():
         w, h = len(art[0]), len(art)
         glyphs.append({"id": code, "x": x, "y": y, "width": w, "height": h,
                        "xoffset": 0, "yoffset": 0, "xadvance": w + 1})
-    description = {"lineHeight": FONT_LINE_HEIGHT, "page": "font.png",
-                   "pageWidth": width, "pageHeight": height, "glyphs": glyphs}
-    return png_bytes(width, height, pixels), description
+    return png_bytes(width, height, pixels), bmfont_text(width, height, glyphs)
+
+
+def bmfont_text(width, height, glyphs):
+    """The font's BMFont text description. The page is named by its path in the project."""
+    lines = ['info face="Star Catcher" size=8 bold=0 italic=0 charset="" unicode=0 stretchH=100 smooth=0 aa=1 '
+             'padding=0,0,0,0 spacing=0,0 outline=0',
+             f"common lineHeight={FONT_LINE_HEIGHT} base={FONT_LINE_HEIGHT} scaleW={width} scaleH={height} pages=1 "
+             "packed=0",
+             'page id=0 file="assets/font.png"',
+             f"chars count={len(glyphs)}"]
+    for g in glyphs:
+        lines.append("char " + " ".join(f"{key}={g[key]}" for key in
+                              ("id", "x", "y", "width", "height", "xoffset", "yoffset", "xadvance")) + " page=0 chnl=15")
+    return "\n".join(lines) + "\n"
 
 
 def to_json(description, list_key):
@@ -316,7 +328,7 @@ def generate(out):
     atlas_png, sheet = make_atlas()
     font_png, font = make_font()
     files = {"sprites.png": atlas_png, "sprites.json": to_json(sheet, "textures"),
-             "font.png": font_png, "font.json": to_json(font, "glyphs")}
+             "font.png": font_png, "font.fnt": font}
     paths = []
     for name, data in files.items():
         paths.append(os.path.join(out, name))

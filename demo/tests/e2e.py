@@ -278,8 +278,10 @@ def hold_key(x, key, seconds):
 
 
 def case_game(args, x, workdir):
-    # Started as the README's main command starts it: from the repository, no project given.
-    host = Host(args.host, env=x.env, workdir=workdir, cwd=SOURCE_ROOT)
+    # Started as the README's main command starts it: from the repository, no project given. The
+    # game's chime plays on OpenAL's null output: test machines have no sound card, and probing the
+    # system's default one makes ALSA print its own complaints to standard error.
+    host = Host(args.host, env=dict(x.env, ALSOFT_DRIVERS="null"), workdir=workdir, cwd=SOURCE_ROOT)
     try:
         window = Window(x, "Star Catcher", host)
         check((window.width, window.height) == (640, 480), f"window size {window.width} x {window.height}")
@@ -323,8 +325,9 @@ def case_game(args, x, workdir):
 
 
 def case_close_window(args, x, workdir):
-    """Closing the window ends the game as Escape does."""
-    host = Host(args.host, os.path.join(SOURCE_ROOT, "demo"), env=x.env, workdir=workdir)
+    """Closing the window ends the game as Escape does. No audio output opens here (OpenAL is
+    offered no backend), so the game runs silent, and without a word about it."""
+    host = Host(args.host, os.path.join(SOURCE_ROOT, "demo"), env=dict(x.env, ALSOFT_DRIVERS="none"), workdir=workdir)
     try:
         window = Window(x, "Star Catcher", host)
         wait_for_frame(x, window, host, lambda s: player_centre(window, s) is not None, "e2e-close-window.png")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the committed demo assets are what tools/make_demo_assets.py generates now, so a
 change to the generator's art cannot be forgotten in demo/assets. PNG files are compared by
-their decoded header and pixel rows, JSON files by their text."""
+their decoded header and pixel rows, the other files by their text."""
 import os
 import struct
 import sys
@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.join(SOURCE_ROOT, "tools"))
 import make_demo_assets  # noqa: E402
 
 ASSETS = os.path.join(SOURCE_ROOT, "demo", "assets")
-FILES = ["sprites.png", "sprites.json", "font.png", "font.json"]
+FILES = ["sprites.png", "sprites.json", "font.png", "font.fnt"]
 
 
 def png_content(path):
