@@ -20,9 +20,11 @@ namespace {
 
 using json = nlohmann::json;
 
-// A small document must not make us allocate much: the canvas is at most as large as the biggest
-// texture common hardware takes, and the animations make a bounded number of frame sprites.
-constexpr long long max_canvas_side = 16384;
+// A small document must not make us allocate much. The canvas image is allocated before any layer
+// is read (a document may have no visible layer at all), so its size is bounded: 4096 x 4096
+// pixels (64 MiB) is far beyond a tile editor's canvases and within every GPU's texture limit.
+// The animations make a bounded number of frame sprites.
+constexpr long long max_canvas_side = 4096;
 constexpr long long max_frames = 65536;
 
 [[noreturn]] void fail(std::string const& detail) { throw error("Invalid Pyxel document: " + detail); }
