@@ -3,12 +3,17 @@
 // never reaches Duktape's fatal path.
 #include "host/duktape_env.h"
 
+#include <cxxabi.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "core/buffer.h"
 #include "core/print.h"
+#include "duk/detail/script_exception.h"
 #include "host/require.h"
 
 namespace tovjs {
@@ -50,15 +55,28 @@ duk_ret_t readErrorPart(duk_context* ctx, void* userData) {
     return 0;
 }
 
+// Whether the exception being handled is the engine's own error unwinding (a script error on its
+// way to the protected call that catches it). It has no public type to catch it by.
+bool engineErrorInFlight() {
+    std::type_info const* type = abi::__cxa_current_exception_type();
+    return type && std::strcmp(type->name(), "22duk_internal_exception") == 0;
+}
+
 // A module's registration, run inside a protected call. A native exception is caught here, where
 // the heap still exists, and its text copied: a binding error keeps its text in script-engine
-// memory, which is gone once the failed environment has destroyed its heap.
+// memory, which is gone once the failed environment has destroyed its heap. An exception of any
+// other type is only noted: its destructor may be code of the module, which is unloaded before
+// `main` reports the failure; the host throws its own `UnknownModuleFailure` in its place.
 struct Registration {
     ModuleInfo const* info;
     Options const* options;
     std::string failure;
     bool failed = false;
+    bool unknown = false;
 };
+
+// Reaches `main` as a failure that is no std::exception: "Unknown fatal error.".
+struct UnknownModuleFailure {};
 
 duk_ret_t registerModuleProtected(duk_context* ctx, void* userData) {
     auto& registration = *static_cast<Registration*>(userData);
@@ -67,6 +85,10 @@ duk_ret_t registerModuleProtected(duk_context* ctx, void* userData) {
     } catch (std::exception const& e) {
         registration.failure = e.what();
         registration.failed = true;
+    } catch (...) {
+        if (engineErrorInFlight())
+            throw;
+        registration.unknown = true;
     }
     return 0;
 }
@@ -109,9 +131,9 @@ DuktapeHeap::DuktapeHeap() : ctx(duk_create_heap(nullptr, nullptr, nullptr, null
 DuktapeHeap::~DuktapeHeap() { duk_destroy_heap(ctx); }
 
 DuktapeEnv::DuktapeEnv(Options const& options, std::span<Module> modules)
-    : ctx(),
-      options(options),
-      fs(options.projectDirectory)
+    : options(options),
+      fs(options.projectDirectory),
+      ctx()
 #ifdef TOVJS_DEBUGGER
       ,
       debugger(ctx, options.debugPort)
@@ -171,6 +193,8 @@ void DuktapeEnv::cacheModule(ModuleInfo const& info) {
         Registration registration{&info, &options, {}, false};
         if (duk_safe_call(ctx, registerModuleProtected, &registration, 1, 1) != DUK_EXEC_SUCCESS)
             throw std::runtime_error(duktapeErrorToString(ctx, -1));
+        if (registration.unknown)
+            throw UnknownModuleFailure{};
         if (registration.failed)
             throw std::runtime_error(registration.failure);
         duk_pop(ctx);
@@ -189,34 +213,38 @@ duk_ret_t DuktapeEnv::resolveModule(duk_context* ctx) {
     return 1;
 }
 
+// A file that cannot be read fails the requiring script's call as a bound function's native
+// failure does: an Error whose message is the native text, with the script's file and line.
 duk_ret_t DuktapeEnv::loadModule(duk_context* ctx) {
     static std::string const stdLibEnvPath = [] {
         char const* path = std::getenv("TOVJS_STD_LIB_PATH");
         return std::string(path ? path : "std");
     }();
 
-    DuktapeEnv& env = fromDuktapeContext(ctx);
-    duk_size_t length = 0;
-    char const* text = duk_require_lstring(ctx, 0, &length);
-    std::string const id(text, length);
+    return duk::detail::guarded_call(ctx, [ctx] {
+        DuktapeEnv& env = fromDuktapeContext(ctx);
+        duk_size_t length = 0;
+        char const* text = duk_require_lstring(ctx, 0, &length);
+        std::string const id(text, length);
 
-    env.pushModuleCache();
-    if (duk_get_prop_lstring(ctx, -1, id.data(), id.size())) {
-        duk_put_prop_string(ctx, 2, "exports");
-        duk_pop(ctx);
-        return 0;
-    }
-    duk_pop_2(ctx);
+        env.pushModuleCache();
+        if (duk_get_prop_lstring(ctx, -1, id.data(), id.size())) {
+            duk_put_prop_string(ctx, 2, "exports");
+            duk_pop(ctx);
+            return 0;
+        }
+        duk_pop_2(ctx);
 
-    std::string source;
-    if (id.starts_with(stdLibPrefix)) {
-        // The slash after "tovra/std" stays: "tovra/std/a.js" is "std/a.js" by default.
-        source = readWholeFile(tov::local_file_system(""), stdLibEnvPath + id.substr(stdLibPrefix.size() - 1));
-    } else {
-        source = readWholeFile(env.fs, id);
-    }
-    pushBytes(ctx, source);
-    return 1;
+        std::string source;
+        if (id.starts_with(stdLibPrefix)) {
+            // The slash after "tovra/std" stays: "tovra/std/a.js" is "std/a.js" by default.
+            source = readWholeFile(tov::local_file_system(""), stdLibEnvPath + id.substr(stdLibPrefix.size() - 1));
+        } else {
+            source = readWholeFile(env.fs, id);
+        }
+        pushBytes(ctx, source);
+        return 1;
+    });
 }
 
 duk_ret_t DuktapeEnv::quit(duk_context* ctx) {

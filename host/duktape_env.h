@@ -79,12 +79,15 @@ private:
     static duk_ret_t loadModule(duk_context* ctx);
     static duk_ret_t quit(duk_context* ctx);
 
-    // Declared first so that the heap outlives every other member, and still goes when the
+    // What the hooks reach (require's file system, the settings, the quit flag) is declared before
+    // the heap: destroying the heap runs the finalizers of every remaining script object, and a
+    // finalizer may still call require or __tovjs_quit. The debugger, declared after the heap, is
+    // detached before the heap goes. Members are destroyed in this order also when the
     // construction throws.
-    DuktapeHeap ctx;
     Options options;
     tov::local_file_system fs;
     bool running = true;
+    DuktapeHeap ctx;
 #ifdef TOVJS_DEBUGGER
     DebuggerContext debugger;
 #endif

@@ -28,8 +28,10 @@ Module::Module(char const* path) {
         SDL_UnloadObject(object);
         failToLoad(reason);
     }
+    // A record without a name or a registration function cannot be registered: it is refused
+    // like a missing record.
     ModuleInfo const* record = function();
-    if (!record) {
+    if (!record || !record->name || !record->registerModule) {
         SDL_UnloadObject(object);
         failToLoad("Invalid module information.");
     }

@@ -9,7 +9,7 @@ class Module {
 public:
     // Loads the shared object at `path` and asks it for its record; throws std::runtime_error
     // "Failed to load module. Reason: ..." when the file cannot be loaded, lacks the exported
-    // function or returns no record.
+    // function, or returns no record or one without a name or registration function.
     explicit Module(char const* path);
     Module(Module&& other) noexcept;
     // Exchanges the two handles: the old library is released with the moved-from object.

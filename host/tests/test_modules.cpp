@@ -8,9 +8,11 @@
 #include "host_process.h"
 
 using namespace host_test;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -111,6 +113,8 @@ TEST_P(Flavours, ModuleFilesThatCannotBeLoadedAreFatal) {
     };
     std::vector<Case> cases = {
         {"null", "Fatal error: Failed to load module. Reason: Invalid module information.\n"},
+        {"nullname", "Fatal error: Failed to load module. Reason: Invalid module information.\n"},
+        {"noregister", "Fatal error: Failed to load module. Reason: Invalid module information.\n"},
         {"noexport", "Fatal error: Failed to load module. Reason: "},
         {"", "Fatal error: Failed to load module. Reason: "},
     };
@@ -144,11 +148,13 @@ TEST_P(Flavours, ModuleFilesThatCannotBeLoadedAreFatal) {
 TEST(Modules, FailedRegistrationDestroysTheHeapThenUnloadsThenReports) {
     struct Case {
         std::string kind;
-        std::string message;
+        ::testing::Matcher<std::string> lastLine;
     };
     for (auto const& c : std::vector<Case>{
              {"native", "Fatal error: registration failed in tovra-throws"},
-             {"script", "RangeError: script error in registration"},
+             {"script", AllOf(StartsWith("Fatal error: "), HasSubstr("RangeError: script error in registration"))},
+             // not a std::exception: neither the engine's text about it nor a "Fatal error: " line
+             {"other", "Unknown fatal error."},
          }) {
         TempDir dir;
         auto const host = isolatedHost(dir / "bin", false);
@@ -165,8 +171,7 @@ TEST(Modules, FailedRegistrationDestroysTheHeapThenUnloadsThenReports) {
         EXPECT_EQ(err[5], "finalized tovra-test");
         EXPECT_EQ(err[6], "unloaded tovra-test");
         EXPECT_EQ(err[7], "unloaded tovra-throws");
-        EXPECT_THAT(err[8], ::testing::StartsWith("Fatal error: "));
-        EXPECT_THAT(err[8], HasSubstr(c.message));
+        EXPECT_THAT(err[8], c.lastLine);
     }
 }
 

@@ -163,7 +163,7 @@ TEST_F(Project, RequireOfProjectFilesRunsEachOnceWithoutAddingAnExtension) {
         print(require('lib/replace.js')());
         print(require('./lib/counter.js') === counter);
         print(require('toString').odd);
-        try { require('lib/counter'); } catch (e) { print(e.message); }
+        try { require('lib/counter'); } catch (e) { print(e.fileName + '(' + e.lineNumber + '): ' + e); }
         for (var i = 0; i < 2; i++)
             try { require('lib/broken.js'); } catch (e) { print(e.fileName + '(' + e.lineNumber + '): ' + e.name); }
         try { require(5); } catch (e) { print(e.name); }
@@ -172,10 +172,40 @@ TEST_F(Project, RequireOfProjectFilesRunsEachOnceWithoutAddingAnExtension) {
     EXPECT_EQ(run2.status, 0) << run2.err;
     EXPECT_THAT(lines(run2.out),
                 ElementsAre("1 2 3", "lib/replace.js", "false", "named like an Object method",
-                            "caught invalid c++ std::exception 'Failed to open file: game/lib/counter' (perhaps "
-                            "thrown by user code)",
+                            "main.js(8): Error: Failed to open file: game/lib/counter",
                             // a module that failed is not cached: it runs again and fails again
                             "lib/broken.js(3): ReferenceError", "lib/broken.js(3): ReferenceError", "TypeError"));
+}
+
+TEST_F(Project, MissingFileRequiredByAModuleNamesTheModulesLine) {
+    writeFile(dir / "game" / "lib" / "needs.js", "exports.a = 1;\nrequire('lib/absent.js');\n");
+    auto const result = runMain(R"(
+        try { require('lib/needs.js'); } catch (e) { print(e.fileName + '(' + e.lineNumber + '): ' + e.message); }
+        function loop() { return false; }
+    )");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "lib/needs.js(2): Failed to open file: game/lib/absent.js\n");
+}
+
+// Destroying the heap runs the finalizers of every remaining object; those may still use require,
+// project files and __tovjs_quit. The project path is long, so that the file system's root lives
+// in its own allocation (a freed one shows under AddressSanitizer).
+TEST_F(Project, FinalizersAtShutDownStillFindTheEnvironment) {
+    auto const project = dir / "a-project-directory-with-a-long-name";
+    writeProject(project, R"(
+        var print = require('tovra-test').print;
+        var keep = {};
+        Duktape.fin(keep, function () {
+            print(require('./other.js').text);
+            try { require('./absent.js'); } catch (e) { print(e.message.indexOf('Failed to open file: ') === 0); }
+            __tovjs_quit();
+        });
+        function loop() { return false; }
+    )");
+    writeFile(project / "other.js", "exports.text = 'other loaded';\n");
+    auto const result = run(host, {{project.string()}, dir.path(), {}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "other loaded\ntrue\n");
 }
 
 TEST_F(Project, RequireOfStandardLibraryFilesReadsFromTheCurrentDirectory) {

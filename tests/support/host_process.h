@@ -80,7 +80,8 @@ std::filesystem::path builtHost(bool debug);
 // directory (the first one searched for modules) holds only what the test puts there.
 std::filesystem::path isolatedHost(std::filesystem::path const& directory, bool debug);
 
-// Copies the test module `name` ("alpha", "beta", "null", "noexport", "throws") of the flavour
+// Copies the test module `name` ("alpha", "beta", "null", "noexport", "throws", "nullname",
+// "noregister") of the flavour
 // into `directory` under the file name `fileName`.
 void installModule(std::string const& name, bool debug, std::filesystem::path const& directory,
                    std::string const& fileName);

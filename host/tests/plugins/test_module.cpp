@@ -2,7 +2,9 @@
 //   TEST_MODULE_VALID: a working module named TEST_MODULE_NAME;
 //   TEST_MODULE_NULL: tovjs_module_info returns no record;
 //   TEST_MODULE_NO_EXPORT: no tovjs_module_info at all;
-//   TEST_MODULE_THROWS: registration fails (see registerThrowing).
+//   TEST_MODULE_THROWS: registration fails (see registerThrowing);
+//   TEST_MODULE_NULL_NAME, TEST_MODULE_NULL_REGISTER: a record without a name or without a
+//   registration function.
 // What it does is reported on stdout/stderr, so the tests can follow the order of events.
 #include <cstdio>
 #include <cstdlib>
@@ -88,8 +90,8 @@ private:
 };
 
 // TOVRA_TEST_THROW selects the failure: "script" raises a script error, "fatal" takes Duktape's
-// fatal path, anything else throws a native exception with its text in the heap. Something is
-// left on the stack either way.
+// fatal path, "other" throws a value that is no std::exception, anything else throws a native
+// exception with its text in the heap. Something is left on the stack either way.
 [[maybe_unused]] void registerThrowing(duk_context* ctx, tovjs::Options const&) {
     report("registering");
     duk_push_string(ctx, "left behind");
@@ -98,6 +100,8 @@ private:
         duk_error(ctx, DUK_ERR_RANGE_ERROR, "script error in registration");
     if (kind && std::strcmp(kind, "fatal") == 0)
         duk_fatal(ctx, "fatal error in registration");
+    if (kind && std::strcmp(kind, "other") == 0)
+        throw 42;
     throw HeapTextError(ctx, "registration failed in " TEST_MODULE_NAME);
 }
 
@@ -124,6 +128,10 @@ void generateDoc(tovjs::DukDocBuilder& builder) {
 
 #if defined(TEST_MODULE_THROWS)
 tovjs::ModuleInfo const info{TEST_MODULE_NAME, registerThrowing, generateDoc};
+#elif defined(TEST_MODULE_NULL_NAME)
+tovjs::ModuleInfo const info{nullptr, registerValid, generateDoc};
+#elif defined(TEST_MODULE_NULL_REGISTER)
+tovjs::ModuleInfo const info{TEST_MODULE_NAME, nullptr, generateDoc};
 #else
 tovjs::ModuleInfo const info{TEST_MODULE_NAME, registerValid, generateDoc};
 #endif
