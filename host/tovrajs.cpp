@@ -51,13 +51,18 @@ void TovraJS::run() {
 }
 
 void TovraJS::generateDukDoc() {
+    // A module record without a documentation function documents nothing: it is skipped.
     DukDocBuilder builder;
     for (auto const& module : modules) {
+        if (!module.moduleInfo().generateDoc)
+            continue;
         builder.moduleName = module.moduleInfo().name;
         module.moduleInfo().generateDoc(builder);
     }
     builder.pass = 2;
     for (auto const& module : modules) {
+        if (!module.moduleInfo().generateDoc)
+            continue;
         builder.moduleName = module.moduleInfo().name;
         tov::print("Generating docs for module: " + builder.moduleName);
         builder.output = fileHeader(builder.moduleName, builder.indent);

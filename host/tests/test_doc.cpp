@@ -48,6 +48,17 @@ TEST_F(Doc, EveryModuleIsCollectedBeforeAnyFileIsWritten) {
     EXPECT_EQ(readFile(dir / "doc" / "tovra-other.rst"), expectedFile("tovra-other", types));
 }
 
+TEST_F(Doc, AModuleWithoutDocumentationIsSkipped) {
+    installModule("alpha", false, dir / "bin", "tovrajs-a.so");
+    installModule("nodoc", false, dir / "bin", "tovrajs-n.so");
+    auto const result = document();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(lines(result.out),
+                ElementsAre("Generating docs for module: tovra-test", "Saving docs for module: tovra-test"));
+    EXPECT_EQ(readFile(dir / "doc" / "tovra-test.rst"), expectedFile("tovra-test", " Alpha(tovra-test)"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "doc" / "tovra-nodoc.rst"));
+}
+
 TEST_F(Doc, NoModulesWriteNothing) {
     auto const result = document();
     EXPECT_EQ(result.status, 0) << result.err;

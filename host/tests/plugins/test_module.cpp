@@ -4,7 +4,8 @@
 //   TEST_MODULE_NO_EXPORT: no tovjs_module_info at all;
 //   TEST_MODULE_THROWS: registration fails (see registerThrowing);
 //   TEST_MODULE_NULL_NAME, TEST_MODULE_NULL_REGISTER: a record without a name or without a
-//   registration function.
+//   registration function;
+//   TEST_MODULE_NULL_DOC: a working module without documentation (no generateDoc).
 // What it does is reported on stdout/stderr, so the tests can follow the order of events.
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +133,8 @@ tovjs::ModuleInfo const info{TEST_MODULE_NAME, registerThrowing, generateDoc};
 tovjs::ModuleInfo const info{nullptr, registerValid, generateDoc};
 #elif defined(TEST_MODULE_NULL_REGISTER)
 tovjs::ModuleInfo const info{TEST_MODULE_NAME, nullptr, generateDoc};
+#elif defined(TEST_MODULE_NULL_DOC)
+tovjs::ModuleInfo const info{TEST_MODULE_NAME, registerValid, nullptr};
 #else
 tovjs::ModuleInfo const info{TEST_MODULE_NAME, registerValid, generateDoc};
 #endif
