@@ -1,6 +1,8 @@
 // Files: the owner's read/size algorithms and the stdio backend.
 #include "core/file.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -19,6 +21,13 @@ void local_file_impl::open(std::string_view path, file_mode mode) {
         stdio_mode += 'b';
     // A NUL inside the path would silently open a shorter path.
     std::FILE* stream = name.find('\0') == std::string::npos ? std::fopen(name.c_str(), stdio_mode.c_str()) : nullptr;
+    // stdio opens a directory for reading on some systems; its "size" would then be the largest
+    // offset there is, and reading it whole would try to allocate that much.
+    struct stat status;
+    if (stream && (fstat(fileno(stream), &status) != 0 || S_ISDIR(status.st_mode))) {
+        std::fclose(stream);
+        stream = nullptr;
+    }
     if (!stream)
         throw file_error("Failed to open file: " + name);
     close();
@@ -137,6 +146,9 @@ unsigned long long file::write(buffer const& data, unsigned long long n) {
     if (n > data.size())
         throw file_error("Write size " + std::to_string(n) + " exceeds the buffer size " + std::to_string(data.size()) +
                          ".");
+    // An empty buffer may have no storage at all: nothing to hand to the backend.
+    if (n == 0)
+        return 0;
     impl_->write(data.data(), n);
     return n;
 }

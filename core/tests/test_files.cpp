@@ -40,9 +40,9 @@ protected:
     std::string root;
 };
 
-std::string open_error(std::string_view root, std::string_view path) {
+std::string open_error(std::string_view root, std::string_view path, file_mode mode = file_mode::READ) {
     try {
-        tov::local_file_system(root).open_file(path, file_mode::READ);
+        tov::local_file_system(root).open_file(path, mode);
     } catch (tov::file_error const& e) {
         return e.what();
     }
@@ -87,6 +87,14 @@ TEST_F(Files, PathWithNulIsRefusedNotShortened) {
     write_text("a.txt", "x");
     EXPECT_THROW(tov::local_file_system(root).open_file(std::string_view("a.txt\0b", 7), file_mode::READ),
                  tov::file_error);
+}
+
+TEST_F(Files, DirectoryIsNotOpenedAsAFile) {
+    fs::create_directory(dir / "levels");
+    // The directory by name, the root itself (empty path) and "." all name directories.
+    for (char const* path : {"levels", "", "."})
+        for (file_mode mode : {file_mode::READ, file_mode::READ | file_mode::BINARY})
+            EXPECT_EQ(open_error(root, path, mode), "Failed to open file: " + root + path) << '"' << path << '"';
 }
 
 TEST_F(Files, ModesMapToStdioModes) {
@@ -169,6 +177,8 @@ TEST_F(Files, WriteCountBeyondBufferThrowsAndWritesNothing) {
     EXPECT_THROW(f.write(data, 4), tov::file_error);
     EXPECT_EQ(f.write(data, 2), 2u);
     EXPECT_EQ(f.write(data), 3u);
+    EXPECT_EQ(f.write(tov::buffer()), 0u);  // no storage at all: nothing reaches stdio
+    EXPECT_EQ(f.write(tov::buffer(), 0), 0u);
     f = tov::local_file_system(root).open_file("other.bin", file_mode::WRITE);  // closes out.bin
     EXPECT_EQ(read_text("out.bin"), "ababc");
 }

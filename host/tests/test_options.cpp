@@ -71,12 +71,13 @@ TEST(Options, DebugPortIsAnOptionOfTheDebugFlavourOnly) {
 
 TEST(Options, BadSettingsFilesAreFatal) {
     struct Case {
-        std::string setup;  // empty name: no file at all
+        std::string setup;  // empty: no file at all; "<none>": an empty file; "<dir>": a directory
         std::string expected;
     };
     std::vector<Case> cases = {
         {"", "Fatal error: Failed to open file: game/setup.json"},
         {"<none>", "Fatal error: [json.exception.parse_error"},
+        {"<dir>", "Fatal error: Failed to open file: game/setup.json"},
         {"{\"main\": ", "Fatal error: [json.exception.parse_error"},
         {"[\"main.js\"]", "Fatal error: [json.exception.type_error"},
         {"{\"main\": 3}", "Fatal error: [json.exception.type_error"},
@@ -85,7 +86,9 @@ TEST(Options, BadSettingsFilesAreFatal) {
     for (auto const& c : cases) {
         TempDir dir;
         std::filesystem::create_directories(dir / "game");
-        if (!c.setup.empty())
+        if (c.setup == "<dir>")
+            std::filesystem::create_directories(dir / "game" / "setup.json");
+        else if (!c.setup.empty())
             writeFile(dir / "game" / "setup.json", c.setup == "<none>" ? "" : c.setup);
         auto const result = run(builtHost(false), {{"game"}, dir.path(), {}});
         SCOPED_TRACE(c.setup);

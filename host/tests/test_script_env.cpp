@@ -133,6 +133,15 @@ TEST_F(Project, MissingMainScriptIsFatal) {
     EXPECT_THAT(result.err, EndsWith("Fatal error: Failed to open file: game/nothere.js\n"));
 }
 
+TEST_F(Project, MainNamingADirectoryIsFatal) {
+    writeProject(dir / "game", "");
+    std::filesystem::create_directories(dir / "game" / "levels");
+    writeFile(dir / "game" / "setup.json", R"({"main": "levels"})");
+    auto const result = run(host, {{"game"}, dir.path(), {}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, EndsWith("Fatal error: Failed to open file: game/levels\n"));
+}
+
 TEST_F(Project, RequireReturnsTheRegisteredExportsOfAModule) {
     auto const result = runMain(R"(
         var a = require('tovra-test'), b = require('tovra-test');
