@@ -19,6 +19,8 @@ buffer& buffer::operator=(buffer const& other) {
 void buffer::push(buffer const& other) {
     if (&other == this) {
         std::size_t const old = bytes_.size();
+        if (old == 0)
+            return;  // an empty buffer may have no storage to copy from
         bytes_.resize(old * 2);
         std::memcpy(bytes_.data() + old, bytes_.data(), old);
         return;

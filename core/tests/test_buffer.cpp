@@ -94,6 +94,9 @@ TEST(Buffer, AppendBuffers) {
     tov::buffer empty;
     empty.push(tov::buffer());
     EXPECT_EQ(empty.data(), nullptr);
+    empty.push(empty);  // itself, with no storage to copy from
+    EXPECT_EQ(empty.data(), nullptr);
+    EXPECT_EQ(empty.size(), 0u);
 }
 
 TEST(Buffer, GrowthDoublesOrTakesTheNewSize) {
