@@ -33,6 +33,7 @@ t.test("writing a file and reading it back", function () {
     t.eq(f.write(b), 10, "whole buffer");
     t.eq(f.write(b, 2), 2, "first bytes");
     t.eq(f.write(b, 0), 0, "nothing");
+    t.eq(f.write(new core.Buffer()), 0, "an empty buffer");
     t.throws(function () { f.write(b, 11); }, "Write size 11 exceeds the buffer size 10.", "a count beyond the buffer");
     t.throws(function () { f.write(b, "2"); }, NO_MATCH);
     core.finalize(f);
@@ -41,6 +42,13 @@ t.test("writing a file and reading it back", function () {
     core.finalize(g);
     t.eq(core.fs.openFile("out.bin").read().size(), 0, "WRITE truncates");
     t.throws(function () { f.read(); }, NO_MATCH, "a finalized file");
+});
+
+t.test("a directory is not a file", function () {
+    t.throws(function () { core.fs.openFile("data").read(); }, /^Failed to open file: .*data$/);
+    t.throws(function () { core.fs.openFile(""); }, /^Failed to open file: /, "the project directory itself");
+    t.throws(function () { require(""); }, /Failed to open file: /, "require of the project directory");
+    t.throws(function () { require("."); }, /Failed to open file: \S*\//, "require of .");
 });
 
 t.test("listing a directory", function () {
