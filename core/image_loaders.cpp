@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/print.h"
 
@@ -48,14 +49,24 @@ struct png_header {
     png_uint_32 width;
     png_uint_32 height;
     int color_type;
+    unsigned source_bits_per_pixel;  // as stored in the file, before the transforms
+    std::size_t row_bytes;           // after the transforms
 };
 
-// The only frames libpng may long-jump over; they hold no C++ objects. False on a libpng error
-// (its message is in the state).
-bool decode_png(png_structp png, png_infop info, png_header* header) {
+// The functions below are the only frames libpng may long-jump over; they hold no C++ objects.
+// Each returns false on a libpng error (its message is in the state).
+
+// Reads the chunks up to the image data and sets up the transforms.
+bool read_header(png_structp png, png_infop info, png_header* header) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_GRAY_TO_RGB, nullptr);
+    png_read_info(png, info);
+    header->source_bits_per_pixel = unsigned(png_get_bit_depth(png, info)) * png_get_channels(png, info);
+    png_set_strip_16(png);
+    png_set_packing(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
     int bit_depth;
     if (!png_get_IHDR(png, info, &header->width, &header->height, &bit_depth, &header->color_type, nullptr, nullptr,
                       nullptr)) {
@@ -63,7 +74,31 @@ bool decode_png(png_structp png, png_infop info, png_header* header) {
                       "Load failed.");
         return false;
     }
+    header->row_bytes = png_get_rowbytes(png, info);
     return true;
+}
+
+// Decodes every row into the given row pointers, then reads the chunks after the image data.
+bool read_rows(png_structp png, png_infop info, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    return true;
+}
+
+// Deflate turns at most 2 bits into 258 bytes, so the data cannot inflate to more than 1032 times
+// its size. A header claiming more pixels than that lies about the data that follows: refuse it
+// before anything is allocated for its rows.
+void check_data_can_hold(png_header const& header, std::size_t data_size) {
+    unsigned long long bits, limit;
+    bool const too_large =
+        __builtin_mul_overflow((unsigned long long)header.width, (unsigned long long)header.height, &bits) ||
+        __builtin_mul_overflow(bits, (unsigned long long)header.source_bits_per_pixel, &bits) ||
+        (!__builtin_mul_overflow((unsigned long long)data_size, 1032ull * 8, &limit) && bits > limit);
+    if (too_large)
+        throw image_error("PNG error: " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                          " pixels cannot come from " + std::to_string(data_size) + " bytes of data.");
 }
 
 // Frees libpng's structures on every way out.
@@ -90,12 +125,22 @@ image load_png(buffer const& data) {
     png_set_read_fn(structs.png, &state, read_callback);
 
     png_header header{};
-    if (!decode_png(structs.png, structs.info, &header))
+    if (!read_header(structs.png, structs.info, &header))
+        throw image_error(std::string("PNG error: ") + state.message);
+    check_data_can_hold(header, data.size());
+
+    // The rows are decoded straight into the pixel block.
+    std::size_t total;
+    if (__builtin_mul_overflow(header.row_bytes, std::size_t{header.height}, &total))
+        throw image_error("PNG error: Image too large.");
+    buffer pixels;
+    pixels.resize(total);
+    std::vector<png_bytep> rows(header.height);
+    for (png_uint_32 y = 0; y < header.height; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(pixels.data()) + header.row_bytes * y;
+    if (!read_rows(structs.png, structs.info, rows.data()))
         throw image_error(std::string("PNG error: ") + state.message);
 
-    png_bytepp rows = png_get_rows(structs.png, structs.info);
-    if (!rows)
-        throw image_error("PNG error: Load failed.");
     // libpng's gray-to-RGB transform also switches on palette expansion, so a palette image
     // reports RGB here. Palette images are refused by their header's colour type, which libpng
     // has just read from its fixed place: the IHDR chunk must come first, right after the
@@ -103,15 +148,6 @@ image load_png(buffer const& data) {
     int const source_color_type = static_cast<unsigned char>(data[25]);
     if ((source_color_type | header.color_type) & ~(PNG_COLOR_MASK_COLOR | PNG_COLOR_MASK_ALPHA))
         throw image_error("PNG error: Unsupported color format.");
-
-    std::size_t const row_bytes = png_get_rowbytes(structs.png, structs.info);
-    std::size_t total;
-    if (__builtin_mul_overflow(row_bytes, std::size_t{header.height}, &total))
-        throw image_error("PNG error: Image too large.");
-    buffer pixels;
-    pixels.resize(total);
-    for (png_uint_32 y = 0; y < header.height; ++y)
-        std::memcpy(pixels.data() + row_bytes * y, rows[y], row_bytes);
 
     image_format const format = header.color_type == PNG_COLOR_TYPE_RGB ? image_format::RGB : image_format::RGBA;
     return image(image_info(format, header.width, header.height), pixels);

@@ -1,6 +1,8 @@
 // Images and the PNG decoder, fed PNG files built byte by byte in the test.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <limits>
 #include <string>
 
@@ -138,4 +140,48 @@ TEST(Png, Errors) {
     EXPECT_EQ(image_error_of([&] { tov::load_image(bytes(damaged)); }), "Failed to load image.");
     EXPECT_EQ(image_error_of([&] { tov::load_jpeg(bytes(valid)); }), "Not implemented.");
     EXPECT_EQ(tov::load_image(bytes(valid)).data(), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+namespace {
+
+// A w x h RGBA PNG of zero pixels whose data is deflated as far as zlib goes.
+std::string deflated_png(std::uint32_t width, std::uint32_t height) {
+    std::string const raw(std::size_t(width * 4 + 1) * height, '\0');
+    uLongf size = compressBound(raw.size());
+    std::string z(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<Bytef const*>(raw.data()), raw.size(), 9);
+    z.resize(size);
+    std::string out = "\x89PNG\r\n\x1a\n", ihdr;
+    fixtures::put32be(ihdr, width);
+    fixtures::put32be(ihdr, height);
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+    fixtures::png_chunk(out, "IHDR", ihdr);
+    fixtures::png_chunk(out, "IDAT", z);
+    fixtures::png_chunk(out, "IEND", "");
+    return out;
+}
+
+}  // namespace
+
+TEST(Png, SizesTheDataCannotHoldFailAtOnce) {
+    // A header claiming 10^12 pixels over a few bytes of data: refused before any row is allocated.
+    std::string const lying = fixtures::png(1000000, 1000000, 8, 6, {});
+    EXPECT_EQ(
+        image_error_of([&] { tov::load_png(bytes(lying)); }),
+        "PNG error: 1000000 x 1000000 pixels cannot come from " + std::to_string(lying.size()) + " bytes of data.");
+
+    // An ancillary chunk claiming 2 GiB (and one claiming just under libpng's own cap) in a small file.
+    for (std::uint32_t claimed : {0x7FFFFFFFu, 7999999u}) {
+        std::string huge = fixtures::png(1, 1, 8, 2, {std::string("\x01\x02\x03", 3)});
+        std::string chunk;
+        fixtures::put32be(chunk, claimed);
+        chunk += "tEXtkey";
+        huge.insert(33, chunk);  // right after the header chunk
+        std::string const message = image_error_of([&] { tov::load_png(bytes(huge)); });
+        EXPECT_EQ(message.rfind("PNG error: ", 0), 0u) << message;
+    }
+
+    // Data deflated as far as it goes (about 1026 to 1) is real data: it decodes.
+    tov::image const big = tov::load_png(bytes(deflated_png(1024, 1024)));
+    EXPECT_EQ(big.data().size(), 1024u * 1024u * 4u);
 }
