@@ -1,7 +1,7 @@
 // Texture creation: nearest filtering, clamped edges, no mipmaps; pixels uploaded as they stand.
 #include "core/texture.h"
 
-#include <climits>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -20,10 +20,13 @@ void texture::CommonTextureInit(void const* pixels) {
     case image_format::RGBA: format = GL_RGBA; break;
     default: throw error("Invalid image format.");
     }
-    // GL takes 32-bit sizes; a larger image would be silently cut.
-    if (info_.width > std::uint64_t(INT_MAX) || info_.height > std::uint64_t(INT_MAX))
-        throw error("Texture too large: " + std::to_string(info_.width) + " x " + std::to_string(info_.height) + ".");
     detail::require_gl_context("texture");
+    // Larger sizes are not the driver's to judge: some abort, others make a texture that draws black.
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    if (info_.width > std::uint64_t(max_size) || info_.height > std::uint64_t(max_size))
+        throw error("Texture size " + std::to_string(info_.width) + " x " + std::to_string(info_.height) +
+                    " exceeds the largest texture size of this OpenGL: " + std::to_string(max_size) + ".");
 
     glGenTextures(1, &name_);
     glBindTexture(GL_TEXTURE_2D, name_);

@@ -133,6 +133,20 @@ TEST_F(Resources, TexturesUploadRowsWithoutPadding) {
     EXPECT_FALSE(glIsTexture(name));
 }
 
+TEST_F(Resources, TexturesAboveTheDriversMaximumAreRefused) {
+    GLint const max_size = get_int(GL_MAX_TEXTURE_SIZE);
+    std::uint64_t const limit = std::uint64_t(max_size);
+    std::string const suffix = " exceeds the largest texture size of this OpenGL: " + std::to_string(max_size) + ".";
+    struct Case {
+        std::uint64_t width, height;
+    } const cases[] = {{limit + 1, 1}, {1, limit + 1}, {2147483647, 2147483647}, {std::uint64_t(1) << 40, 1}};
+    for (auto const& c : cases)
+        EXPECT_EQ(message_of<error>([&] { texture t(image_info(image_format::RGBA, c.width, c.height)); }),
+                  "Texture size " + std::to_string(c.width) + " x " + std::to_string(c.height) + suffix);
+    texture largest(image_info(image_format::RGB, limit, 1));
+    EXPECT_NE(detail::InternalTextureId(largest), 0u);
+}
+
 TEST_F(Resources, FrameBufferKeepsItsTextureAlive) {
     auto colour = make_ptr<texture>(image_info(image_format::RGBA, 8, 8));
     GLuint name = detail::InternalTextureId(*colour);
