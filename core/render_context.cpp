@@ -52,7 +52,18 @@ void UniformSetter::operator()(ptr<texture> const& value) const {
 
 // Context.
 
+namespace {
+
+// Render contexts holding an OpenGL context. Everything the engine makes (textures, buffers,
+// programs, canvases) belongs to the context current when it was made, and a second context
+// would silently take that place: only one may be live.
+std::size_t live_contexts = 0;
+
+}  // namespace
+
 render_context::render_context(ptr<tov::window> target) : window_(std::move(target)) {
+    if (live_contexts > 0)
+        throw init_error("Failed to create OpenGL context: a render context already exists (only one may be live).");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -80,6 +91,7 @@ render_context::render_context(ptr<tov::window> target) : window_(std::move(targ
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    ++live_contexts;
 }
 
 render_context::render_context(render_context&& other) noexcept
@@ -91,8 +103,10 @@ render_context::render_context(render_context&& other) noexcept
 
 render_context& render_context::operator=(render_context&& other) noexcept {
     if (this != &other) {
-        if (context_)
+        if (context_) {
             SDL_GL_DeleteContext(context_);
+            --live_contexts;
+        }
         context_ = std::exchange(other.context_, nullptr);
         window_ = std::move(other.window_);
         program_ = std::move(other.program_);
@@ -103,8 +117,10 @@ render_context& render_context::operator=(render_context&& other) noexcept {
 }
 
 render_context::~render_context() {
-    if (context_)
+    if (context_) {
         SDL_GL_DeleteContext(context_);
+        --live_contexts;
+    }
     // The members then go in reverse order: uniform set, attribute list, program, window.
 }
 

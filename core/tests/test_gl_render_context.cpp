@@ -95,6 +95,30 @@ TEST_F(Draw, SharedUniformIsUploadedAsItIsAtDrawTime) {
     EXPECT_FALSE(array_enabled(GLuint(shaders->getAttributeLocation("position"))));
 }
 
+TEST_F(Draw, SecondLiveContextIsRefusedAndTheFirstKeepsDrawing) {
+    auto second_window = test::make_test_window(32, 32);
+    try {
+        render_context second(second_window);
+        ADD_FAILURE() << "a second context was created";
+    } catch (init_error const& e) {
+        EXPECT_STREQ(e.what(),
+                     "Failed to create OpenGL context: a render context already exists (only one may be live).");
+    }
+    auto target = offscreen(8, 8);
+    uniforms->set("tint", make_ptr<vec_t<float, 4>>(0.0f, 0.0f, 1.0f, 1.0f));
+    use_all();
+    draw_quad();
+    EXPECT_EQ(pixel(4, 4, 8), (test::rgba{0, 0, 255, 255}));
+
+    // Once the first is gone (a moved-from one holds nothing), the other window may have one.
+    render_context moved(std::move(*context));
+    EXPECT_THROW(render_context{second_window}, init_error);
+    context = ptr<render_context>();
+    { render_context gone(std::move(moved)); }
+    context = make_ptr<render_context>(second_window);
+    EXPECT_NE(texture(image_info(image_format::RGBA, 2, 2)).info().width, 0u);
+}
+
 TEST_F(Draw, EachTextureOfASetGetsItsOwnUnit) {
     use_fragment(two_texture_fragment);
     auto target = offscreen(4, 4);

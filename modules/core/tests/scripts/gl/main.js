@@ -29,6 +29,14 @@ if (core.IVec2 === undefined) {
         w.redraw();
     });
 
+    t.test("one render context at a time", function () {
+        var other = new core.Window("other", new core.IVec2(0, 0), new core.IVec2(16, 16), Options.OPENGL | Options.HIDDEN);
+        t.throws(function () { new core.RenderContext(other); }, /a render context already exists/);
+        var texture = new core.Texture(new core.ImageInfo(core.ImageInfo.Format.RGBA, 1, 1));
+        t.ok(texture instanceof core.Texture, "the first context is still current");
+        core.finalize(other);
+    });
+
     t.test("events", function () {
         var e;
         for (var i = 0; i < 100; i++) {
