@@ -101,6 +101,25 @@ void check_data_can_hold(png_header const& header, std::size_t data_size) {
                           " pixels cannot come from " + std::to_string(data_size) + " bytes of data.");
 }
 
+// libpng allocates a chunk's claimed length before reading it, and goes on to do so after merely
+// warning about an ancillary chunk over its own size limit: a few bytes claiming a 2 GiB text
+// chunk cost 2 GiB. Walk the chunks up to the end chunk first and fail as libpng would once it
+// ran out of data, before it allocates anything for them.
+void check_chunk_lengths(buffer const& data) {
+    auto const* bytes = reinterpret_cast<unsigned char const*>(data.data());
+    std::size_t position = 8;  // after the signature (a shorter start of it is libpng's to refuse)
+    while (data.size() >= position && data.size() - position >= 8) {
+        std::size_t const length = std::size_t(bytes[position]) << 24 | std::size_t(bytes[position + 1]) << 16 |
+                                   std::size_t(bytes[position + 2]) << 8 | bytes[position + 3];
+        std::size_t const remaining = data.size() - position - 8;  // after the length and the type
+        if (remaining < 4 || length > remaining - 4)               // the data, then its CRC
+            throw image_error("PNG error: Input buffer overflow.");
+        if (std::memcmp(bytes + position + 4, "IEND", 4) == 0)
+            return;
+        position += 12 + length;
+    }
+}
+
 // Frees libpng's structures on every way out.
 struct png_structs {
     png_structp png = nullptr;
@@ -113,6 +132,7 @@ struct png_structs {
 image load_png(buffer const& data) {
     if (data.empty() || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.data()), 0, data.size()) != 0)
         throw image_error("PNG error: Invalid signature.");
+    check_chunk_lengths(data);
 
     png_state state{&data, 0, {}};
     png_structs structs;

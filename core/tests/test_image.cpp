@@ -129,6 +129,7 @@ TEST(Png, Errors) {
         {"", "PNG error: Invalid signature."},
         {"GIF89a....", "PNG error: Invalid signature."},
         {signature, "PNG error: Input buffer overflow."},
+        {signature.substr(0, 3), "PNG error: Input buffer overflow."},
         {valid.substr(0, valid.size() - 30), "PNG error: Input buffer overflow."},
         {fixtures::png(1, 1, 8, 3, {std::string("\x00", 1)}, palette_chunk), "PNG error: Unsupported color format."},
     };
@@ -170,15 +171,16 @@ TEST(Png, SizesTheDataCannotHoldFailAtOnce) {
         image_error_of([&] { tov::load_png(bytes(lying)); }),
         "PNG error: 1000000 x 1000000 pixels cannot come from " + std::to_string(lying.size()) + " bytes of data.");
 
-    // An ancillary chunk claiming 2 GiB (and one claiming just under libpng's own cap) in a small file.
+    // An ancillary chunk claiming 2 GiB (and one claiming just under libpng's own cap) in a small
+    // file. (That no memory is taken for them shows in the fuzz target's seed replay, run with a
+    // memory limit.)
     for (std::uint32_t claimed : {0x7FFFFFFFu, 7999999u}) {
         std::string huge = fixtures::png(1, 1, 8, 2, {std::string("\x01\x02\x03", 3)});
         std::string chunk;
         fixtures::put32be(chunk, claimed);
         chunk += "tEXtkey";
         huge.insert(33, chunk);  // right after the header chunk
-        std::string const message = image_error_of([&] { tov::load_png(bytes(huge)); });
-        EXPECT_EQ(message.rfind("PNG error: ", 0), 0u) << message;
+        EXPECT_EQ(image_error_of([&] { tov::load_png(bytes(huge)); }), "PNG error: Input buffer overflow.");
     }
 
     // Data deflated as far as it goes (about 1026 to 1) is real data: it decodes.
