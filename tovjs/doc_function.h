@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "tovjs/doc_output.h"
 #include "tovjs/doc_type_traits.h"
 #include "tovjs/duk_doc_builder.h"
 
