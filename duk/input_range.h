@@ -46,7 +46,7 @@ T element_from(duk_hthread* ctx, duk_idx_t index) {
     ObjectInfo* record = find_record(ctx, index);
     if (!record)
         throw error(ctx, "accessing invalid or finalized object");
-    return fetch_from<T>(record);
+    return fetch_from<T>(ctx, record);
 }
 
 }  // namespace detail

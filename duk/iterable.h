@@ -48,7 +48,7 @@ duk_ret_t function_trampoline(duk_context* ctx) {
             throw error(ctx, "called invalid or finalized function");
         if (duk_get_top(ctx) != 0)
             (void)duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, "duk/detail/type_traits.h", 370, "no matching function found");
-        handle result = box->callable();
+        handle result = box->callable(ctx);
         if (result.ctx != ctx)
             throw error(ctx, "invalid handle context");
         duk_push_heapptr(ctx, result.heapptr);
@@ -58,6 +58,8 @@ duk_ret_t function_trampoline(duk_context* ctx) {
 
 // Frees the callable under the function's own key, removing the key first (clearing it on a
 // frozen or sealed function), so a function rescued after this reads as finalized.
+// A callable that keeps strong handles gets the finalizer's context first (rebind): the context
+// it made them on may be a coroutine that is gone by now.
 template <typename F>
 duk_ret_t function_finalizer(duk_context* ctx) {
     own_pointer own = find_own_pointer(ctx, 0, function_key, function_key_length);
@@ -65,6 +67,8 @@ duk_ret_t function_finalizer(duk_context* ctx) {
     if (!box)
         return 0;
     remove_own_key(ctx, 0, function_key, function_key_length, own.removable);
+    if constexpr (requires { box->callable.rebind(ctx); })
+        box->callable.rebind(ctx);
     engine_delete(ctx, box);
     return 0;
 }
@@ -77,14 +81,15 @@ struct next_step {
     safe_handle list;
     std::size_t position = 0;
 
-    handle operator()() {
-        duk_hthread* ctx = list.ctx;
-        list.push();
+    void rebind(duk_hthread* ctx) noexcept { list.rebind(ctx); }
+
+    handle operator()(duk_hthread* ctx) {
+        list.push(ctx);
         ObjectInfo* record = find_record(ctx, -1);
         duk_pop(ctx);
         if (!record)
             throw error(ctx, "accessing invalid or finalized object");
-        C& container = fetch_from<C>(record);
+        C& container = fetch_from<C>(ctx, record);
         bool const at_end = position >= static_cast<std::size_t>(std::size(container));
         duk_push_object(ctx);
         duk_push_boolean(ctx, at_end);
@@ -101,8 +106,10 @@ struct next_step {
 
 }  // namespace detail
 
-// Pushes a script function (any number of arguments; it accepts none) calling f, a callable
-// returning duk::handle. f lives in engine memory until the function is finalized.
+// Pushes a script function (any number of arguments; it accepts none) calling f(ctx), a callable
+// given the context of each call and returning duk::handle. f lives in engine memory until the
+// function is finalized; it keeps no context of its own, since the one it was made on may be a
+// coroutine that ends before it.
 template <typename F>
 void as_function(duk_hthread* ctx, F&& f) {
     using Fn = std::decay_t<F>;
@@ -130,14 +137,14 @@ void as_function(duk_hthread* ctx, F&& f) {
 template <typename C>
 void make_iterable(duk_hthread* ctx, duk_idx_t index) {
     index = duk_normalize_index(ctx, index);
-    as_function(ctx, [ctx]() -> handle {
+    as_function(ctx, [](duk_hthread* ctx) -> handle {
         duk_push_this(ctx);
         safe_handle list = safe_handle::from_stack(ctx, -1);
         detail::ObjectInfo* record = detail::find_record(ctx, -1);
         duk_pop(ctx);
         if (!record)
             throw error(ctx, "accessing invalid or finalized object");
-        (void)detail::fetch_from<C>(record);
+        (void)detail::fetch_from<C>(ctx, record);
         duk_push_object(ctx);
         as_function(ctx, detail::next_step<C>{std::move(list), 0});
         duk_put_prop_literal(ctx, -2, "next");

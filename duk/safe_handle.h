@@ -53,6 +53,13 @@ public:
 
     bool empty() const noexcept { return !ctx || !heapptr; }
 
+    // Works through `on` from now on, another live context of the same heap: the counts live in
+    // the heap's stash, and the context the handle was made on may be a coroutine that ends first.
+    void rebind(duk_hthread* on) noexcept {
+        if (!empty())
+            ctx = on;
+    }
+
     // Pushes the object on the handle's context, or undefined for an empty handle that has one.
     void push() const { push(ctx); }
 

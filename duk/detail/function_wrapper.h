@@ -107,6 +107,7 @@ struct FunctionWrapper<Sig, std::index_sequence<I...>, accessor> {
     static constexpr std::size_t arity = std::tuple_size_v<params>;
     static_assert(sizeof...(I) == arity, "the index sequence must cover every parameter");
     static constexpr bool takes_this = traits::member || accessor;
+    static constexpr bool walks_script = (runs_script<std::remove_cvref_t<std::tuple_element_t<I, params>>> || ...);
 
     template <std::size_t K>
     using param = std::tuple_element_t<K, params>;
@@ -119,7 +120,16 @@ struct FunctionWrapper<Sig, std::index_sequence<I...>, accessor> {
             return DUK_RET_TYPE_ERROR;
         if (!(conversion<std::remove_cvref_t<param<I>>, type_traits_options{}>::check(st.cache, st.position(I)) && ...))
             return DUK_RET_TYPE_ERROR;
-        return fetch_and_call<arity>(st, f);
+        if constexpr (walks_script) {
+            // Script code runs inside this call: the records its reference arguments point into
+            // must outlive it, so finalize refuses them until it returns.
+            ObjectInfo* const used[arity] = {
+                (borrows_from_record<std::remove_cvref_t<param<I>>> ? st.cache.at(st.position(I)) : nullptr)...};
+            in_use_scope scope(st.ctx, used, arity);
+            return fetch_and_call<arity>(st, f);
+        } else {
+            return fetch_and_call<arity>(st, f);
+        }
     }
 
     // The wrapper on its own: tries the signature against the current call. On a mismatch the stack

@@ -1,8 +1,12 @@
 // Native records: the polymorphic object, in script-engine memory, that a script object wrapping a
-// native value carries under the hidden record key. Its key, layout {vtable, context, value},
-// virtual order and the type keys are a binary interface shared by every module loaded into one
-// heap: a record made by one module is read and finalized through its own virtual table by the
-// code of another.
+// native value carries under the hidden record key. Its key, layout {vtable, value}, virtual order
+// and the type keys are a binary interface shared by every module loaded into one heap: a record
+// made by one module is read and finalized through its own virtual table by the code of another.
+//
+// A record keeps no script context. The context a record was made on may be a coroutine
+// (Duktape.Thread) that is collected long before the record, so every operation works on the
+// context of the call that asks for it: a clone lands on the caller's value stack, errors and
+// memory go through the caller's context.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +19,7 @@
 
 #include "core/ptr.h"
 #include "duk/class_traits.h"
+#include "duk/detail/records_in_use.h"
 #include "duk/error.h"
 
 namespace duk {
@@ -57,23 +62,17 @@ class ObjectInfo {
 public:
     virtual ~ObjectInfo() = default;
     virtual bool checkType(std::uint64_t typeKey) = 0;
-    virtual void finalize() = 0;
-    virtual void clone() = 0;
+    // Destroys the value and gives the record's memory back (through ctx, the caller's context).
+    virtual void finalize(duk_hthread* ctx) = 0;
+    // Pushes a new script object holding a copy of the value on ctx, or throws.
+    virtual void clone(duk_hthread* ctx) = 0;
     virtual bool getImpl(std::uint64_t typeKey, std::byte* out) = 0;
 
     // For a handle type T a counted copy of the record's handle; for a class T a reference.
+    // A refusal is reported on ctx, the caller's context.
     template <typename T>
-    decltype(auto) get();
+    decltype(auto) get(duk_hthread* ctx);
 };
-
-// What every record has after its virtual table: the context it was made on.
-class RecordBase : public ObjectInfo {
-public:
-    explicit RecordBase(duk_hthread* ctx) noexcept : ctx(ctx) {}
-    duk_hthread* ctx;
-};
-
-inline duk_hthread* record_context(ObjectInfo* record) noexcept { return static_cast<RecordBase*>(record)->ctx; }
 
 // Whether T is a shared handle tov::ptr<U>.
 template <typename T>
@@ -105,12 +104,12 @@ inline void* read_pointer(out_slot const& slot) noexcept {
     return p;
 }
 
-// Asks a record for T; throws "invalid type requested" (with the record's context) on refusal.
+// Asks a record for T; throws "invalid type requested" on ctx, the caller's context, on refusal.
 template <typename T>
-decltype(auto) fetch_from(ObjectInfo* record) {
+decltype(auto) fetch_from(duk_hthread* ctx, ObjectInfo* record) {
     out_slot slot;
     if (!record->getImpl(type_key<T>(), slot.bytes))
-        throw error(record_context(record), "invalid type requested");
+        throw error(ctx, "invalid type requested");
     if constexpr (is_handle<T>::value) {
         T* held = std::launder(reinterpret_cast<T*>(slot.bytes));
         T result(std::move(*held));
@@ -122,8 +121,8 @@ decltype(auto) fetch_from(ObjectInfo* record) {
 }
 
 template <typename T>
-decltype(auto) ObjectInfo::get() {
-    return fetch_from<T>(this);
+decltype(auto) ObjectInfo::get(duk_hthread* ctx) {
+    return fetch_from<T>(ctx, this);
 }
 
 template <typename T, typename... Args>
@@ -153,13 +152,11 @@ void engine_delete(duk_hthread* ctx, X* object) noexcept {
 // What both kinds of record below share. Self is the final record class, so the type check calls
 // its getImpl directly and finalize runs its destructor without another virtual dispatch.
 template <typename Self>
-class RecordOf : public RecordBase {
+class RecordOf : public ObjectInfo {
 public:
-    explicit RecordOf(duk_hthread* ctx) noexcept : RecordBase(ctx) {}
-
     bool checkType(std::uint64_t typeKey) final { return static_cast<Self*>(this)->getImpl(typeKey, nullptr); }
 
-    void finalize() final { engine_delete(ctx, static_cast<Self*>(this)); }
+    void finalize(duk_hthread* ctx) final { engine_delete(ctx, static_cast<Self*>(this)); }
 };
 
 // A record holding a class value T.
@@ -167,14 +164,13 @@ template <typename T>
 class ObjectInfoImpl final : public RecordOf<ObjectInfoImpl<T>> {
 public:
     template <typename... Args>
-    explicit ObjectInfoImpl(duk_hthread* ctx, Args&&... args)
-        : RecordOf<ObjectInfoImpl<T>>(ctx), value(std::forward<Args>(args)...) {}
+    explicit ObjectInfoImpl(Args&&... args) : value(std::forward<Args>(args)...) {}
 
-    void clone() override {
+    void clone(duk_hthread* ctx) override {
         if constexpr (is_cloneable<T>::value)
-            push_record<T>(this->ctx, nullptr, static_cast<T const&>(value));
+            push_record<T>(ctx, nullptr, static_cast<T const&>(value));
         else
-            throw error(this->ctx, "type not cloneable");
+            throw error(ctx, "type not cloneable");
     }
 
     bool getImpl(std::uint64_t typeKey, std::byte* out) override {
@@ -196,15 +192,14 @@ template <typename U>
 class ObjectInfoImpl<tov::ptr<U>> final : public RecordOf<ObjectInfoImpl<tov::ptr<U>>> {
 public:
     template <typename... Args>
-    explicit ObjectInfoImpl(duk_hthread* ctx, Args&&... args)
-        : RecordOf<ObjectInfoImpl<tov::ptr<U>>>(ctx), value(std::forward<Args>(args)...) {}
+    explicit ObjectInfoImpl(Args&&... args) : value(std::forward<Args>(args)...) {}
 
-    void clone() override {
+    void clone(duk_hthread* ctx) override {
         if constexpr (is_cloneable<U>::value) {
             tov::ptr<U> copy = tov::make_ptr<U>(static_cast<U const&>(*value.get()));
-            push_record<tov::ptr<U>>(this->ctx, nullptr, std::move(copy));
+            push_record<tov::ptr<U>>(ctx, nullptr, std::move(copy));
         } else {
-            throw error(this->ctx, "type not cloneable");
+            throw error(ctx, "type not cloneable");
         }
     }
 
@@ -288,25 +283,19 @@ inline void remove_own_key(duk_hthread* ctx, duk_idx_t index, char const* key, d
         clear_key(ctx, index, key, length);
 }
 
-// Takes the object's own record away from it: the key is deleted first (cleared, on a sealed or
-// frozen object), so the object never keeps a pointer to freed memory. Returns null, changing
-// nothing, when the object holds no record of its own. The caller then destroys the record
-// (ObjectInfo::finalize).
-inline ObjectInfo* detach_own_record(duk_hthread* ctx, duk_idx_t index) {
+// Early finalization of the object at `index` (the core module's finalize): destroys the value it
+// holds itself and frees the record. The key is deleted first (cleared, on a sealed or frozen
+// object), so the object never keeps a pointer to freed memory. False when there was nothing to do.
+// A record that a running native call works on is left alone, with an error: that call holds a
+// reference to its value.
+inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
     own_record own = find_own_record(ctx, index);
     if (!own.record)
-        return nullptr;
-    remove_own_key(ctx, index, record_key, record_key_length, own.removable);
-    return own.record;
-}
-
-// Early finalization of the object at `index` (the core module's finalize): destroys the value it
-// holds itself and frees the record after removing the key. False when there was nothing to do.
-inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
-    ObjectInfo* record = detach_own_record(ctx, index);
-    if (!record)
         return false;
-    record->finalize();
+    if (record_in_use(ctx, own.record))
+        throw error(ctx, "Cannot finalize an object that a running native call is using.");
+    remove_own_key(ctx, index, record_key, record_key_length, own.removable);
+    own.record->finalize(ctx);
     return true;
 }
 
@@ -344,7 +333,7 @@ inline duk_ret_t record_finalizer(duk_context* ctx) {
 // is `prototype`, else the holder of T's element class when set, else left as it is.
 template <typename T, typename... Args>
 void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
-    ObjectInfo* record = engine_new<ObjectInfoImpl<T>>(ctx, ctx, std::forward<Args>(args)...);
+    ObjectInfo* record = engine_new<ObjectInfoImpl<T>>(ctx, std::forward<Args>(args)...);
     // Until the key is defined the record belongs to nobody: free it if attaching fails. The
     // finalizer is set before the key so that a failure can never leave a key on the object.
     struct guard {

@@ -213,7 +213,7 @@ struct conversion<tov::ptr<E>, O> {
         ObjectInfo* r = c.at(i);
         if (!r)
             throw error(c.ctx, "accessing invalid or finalized object");
-        return fetch_from<tov::ptr<E>>(r);
+        return fetch_from<tov::ptr<E>>(c.ctx, r);
     }
     static void push(duk_hthread* ctx, tov::ptr<E>&& v, void* prototype = nullptr) {
         push_record<tov::ptr<E>>(ctx, prototype, std::move(v));
@@ -243,7 +243,7 @@ struct conversion<U, O,
         ObjectInfo* r = c.at(i);
         if (!r)
             throw error(c.ctx, "accessing invalid or finalized object");
-        return &fetch_from<U>(r);
+        return &fetch_from<U>(c.ctx, r);
     }
     static void push(duk_hthread* ctx, U&& v, void* prototype = nullptr) {
         push_record<U>(ctx, prototype, std::move(v));
@@ -265,6 +265,16 @@ struct conversion<as_iterable<C>, O> {
         conversion<C, type_traits_options{true}>::push(ctx, std::forward<V>(v), prototype);
     }
 };
+
+// Whether a parameter of decayed type U reaches the callee as a reference into a native record
+// (its value, or the object its handle holds), rather than as a copy or a counted handle.
+template <typename U>
+inline constexpr bool borrows_from_record =
+    std::is_pointer_v<typename conversion<U, type_traits_options{}>::holder> && !std::is_same_v<U, char const*>;
+
+// Whether using an argument of decayed type U runs script code (a sequence's getters and next()).
+template <typename U>
+inline constexpr bool runs_script = is_input_range<U>::value;
 
 // How a fetched holder reaches a parameter of declared type P.
 template <typename P, typename Holder>

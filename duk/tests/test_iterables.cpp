@@ -26,6 +26,11 @@ double sum_x(range r) {
     return sum;
 }
 
+// A reference argument next to a sequence: script code runs while the call holds the reference.
+double scaled_sum(vec3 const& factor, range r) { return factor.x * sum_x(std::move(r)); }
+double offset_sum(toy::vec2 const& offset, range r) { return offset.x + sum_x(std::move(r)); }
+toy::vec2 value_vec2() { return {10, 0}; }
+
 std::string first_then_range(vec3 const&) { return "single"; }
 std::string range_candidate(range) { return "range"; }
 
@@ -49,13 +54,18 @@ struct iterables : ::testing::Test {
                                                  DUK_SET(DUK_FN(&make<toy::vec2>, tov::ptr<toy::vec2>(*)())));
         }
         define("sumX", DUK_SET(DUK_FN(&sum_x, double (*)(range))));
+        define("scaledSum", DUK_SET(DUK_FN(&scaled_sum, double (*)(vec3 const&, range))));
+        define("offsetSum", DUK_SET(DUK_FN(&offset_sum, double (*)(toy::vec2 const&, range))));
+        define("valueVec2", DUK_SET(DUK_FN(&value_vec2, toy::vec2(*)())));
         define("draw", DUK_SET(DUK_FN(&first_then_range, std::string(*)(vec3 const&)),
                                DUK_FN(&range_candidate, std::string(*)(range))));
         define("names", DUK_SET(DUK_FN(&names, duk::as_iterable<std::vector<std::string>>(*)())));
         define("noNames", DUK_SET(DUK_FN(&no_names, duk::as_iterable<std::vector<std::string>>(*)())));
         define("finalize", [](duk_context* ctx) -> duk_ret_t {
-            duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0));
-            return 1;
+            return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
+                duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0));
+                return 1;
+            });
         });
         h.eval(
             "function iter(results) { var o = {}; o[Symbol.iterator] = function () { var i = 0;"
@@ -132,6 +142,36 @@ TEST_F(iterables, script_errors_of_the_protocol_come_back_unchanged) {
     expect_no_handles();
 }
 
+// Script code run by the walk (an element getter, next()) cannot free what the call holds by
+// reference: finalize refuses those objects until the call returns. Elements already read are
+// counted handles and may be finalized.
+TEST_F(iterables, a_running_call_keeps_its_reference_arguments) {
+    EXPECT_EQ(h.eval("var f = new Vec3(2, 0, 0), e, w = valueVec2(), log = [];"
+                     " function fin(o) { try { log.push(finalize(o)) } catch (x) { log.push(x.message) } }"
+                     " function getterArray(o) { var a = [e, e]; Object.defineProperty(a, 1, { get: function () {"
+                     " fin(o); fin(e); return new Vec3(1, 0, 0) } }); return a } 1"),
+              "1");
+    std::string const refused = "Cannot finalize an object that a running native call is using.";
+    struct {
+        char const* call;
+        char const* result;
+        std::string log;
+    } const cases[] = {
+        {"scaledSum(f, getterArray(f))", "4", refused + "|true"},
+        {"scaledSum(f, iter([{value: e}, {get value() { fin(f); return e }}, {done: true}]))", "4", refused},
+        {"offsetSum(w, getterArray(w))", "12", refused + "|true"},
+        {"scaledSum(f, [e])", "2", ""},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(h.eval("log = []; e = new Vec3(1, 0, 0); String(" + std::string(c.call) + ")"), c.result) << c.call;
+        EXPECT_EQ(h.eval("log.join('|')"), c.log) << c.call;
+        expect_no_handles();
+    }
+    // Once the call has returned, the objects can be finalized; so after a call that failed.
+    EXPECT_EQ(h.eval("finalize(f) + ',' + finalize(w)"), "true,true");
+    EXPECT_EQ(h.eval("var g = new Vec3(1, 0, 0); try { scaledSum(g, [5]) } catch (x) {} finalize(g)"), "true");
+}
+
 TEST_F(iterables, native_containers_as_script_iterables) {
     EXPECT_EQ(h.eval("var list = names(), it = list[Symbol.iterator](), out = [], r;"
                      " while (!(r = it.next()).done) out.push(r.value.length); out.join()"),
@@ -163,6 +203,20 @@ TEST_F(iterables, native_containers_as_script_iterables) {
         h.eval("var l2 = names(), i2 = l2[Symbol.iterator](); finalize(l2); try { i2.next() } catch (e) { e.message }"),
         "accessing invalid or finalized object");
     EXPECT_EQ(h.eval("it = keep = i2 = a = b = list = l2 = undefined; 1"), "1");
+    duk_gc(h.ctx, 0);
+    duk_gc(h.ctx, 0);
+    expect_no_handles();
+}
+
+// Lists and iterators made inside a coroutine work after it is gone, and release their handles.
+TEST_F(iterables, native_iterables_outlive_the_coroutine_that_made_them) {
+    EXPECT_EQ(h.eval("var t = new Duktape.Thread(function () { var l = names(), i = l[Symbol.iterator](); i.next();"
+                     " return [l, i] }); var r = Duktape.Thread.resume(t); t = undefined; 1"),
+              "1");
+    duk_gc(h.ctx, 0);
+    duk_gc(h.ctx, 0);
+    EXPECT_EQ(h.eval("r[1].next().value.length + ',' + r[0][Symbol.iterator]().next().value"), "5,alpha");
+    EXPECT_EQ(h.eval("r = undefined; 1"), "1");
     duk_gc(h.ctx, 0);
     duk_gc(h.ctx, 0);
     expect_no_handles();

@@ -49,7 +49,7 @@ struct records : ::testing::Test {
                     ObjectInfo* r = duk::detail::find_record(ctx, 0);
                     if (!r)
                         return 0;
-                    r->clone();
+                    r->clone(ctx);
                     return 1;
                 });
             },
@@ -114,14 +114,14 @@ TEST_F(records, get_asks_the_record_and_refuses_other_types) {
     duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(3.0, 0.0, 0.0));
     ObjectInfo* r = duk::detail::find_record(h.ctx, -1);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->get<vec3>().x, 3);
-    tov::ptr<vec3> copy = r->get<tov::ptr<vec3>>();
+    EXPECT_EQ(r->get<vec3>(h.ctx).x, 3);
+    tov::ptr<vec3> copy = r->get<tov::ptr<vec3>>(h.ctx);
     EXPECT_EQ(copy.block()->count, 2u);
     EXPECT_TRUE(r->checkType(duk::detail::type_key<vec3>()));
     EXPECT_FALSE(r->checkType(duk::detail::type_key<toy::vec2>()));
-    EXPECT_THROW(r->get<toy::vec2>(), duk::error);
+    EXPECT_THROW(r->get<toy::vec2>(h.ctx), duk::error);
     try {
-        r->get<toy::vec2>();
+        r->get<toy::vec2>(h.ctx);
     } catch (duk::error const& e) {
         EXPECT_STREQ(e.what(), "invalid type requested");
     }
@@ -229,6 +229,25 @@ TEST_F(records, constructor_call_attaches_to_this_and_prototype_comes_from_the_h
     duk_get_prototype(h.ctx, -1);
     EXPECT_EQ(duk_get_heapptr(h.ctx, -1), proto);
     duk_pop_3(h.ctx);
+}
+
+// A coroutine's objects outlive it: nothing of a record refers to the context it was made on, and
+// a clone made inside a coroutine is a new object on the coroutine's own stack. (Objects are
+// handed out of the coroutine: the engine cannot run finalizers while a coroutine runs.)
+TEST_F(records, objects_made_in_a_coroutine_outlive_it) {
+    EXPECT_EQ(h.eval("var gone = false, t = new Duktape.Thread(function (a) { var c = clone(a);"
+                     " return [new Vec3(1, 2, 3), c === a, refX(c), c] });"
+                     " var r = Duktape.Thread.resume(t, new Vec3(7, 0, 0));"
+                     " Duktape.fin(t, function () { gone = true }); t = undefined; r[1] + ',' + r[2]"),
+              "false,7");
+    for (int i = 0; i < 3; ++i)
+        gc();
+    EXPECT_EQ(h.eval("gone"), "true");
+    EXPECT_EQ(h.eval("var v = r[0]; refX(clone(v)) + ',' + refX(v) + ',' + finalize(v)"), "1,1,true");
+    EXPECT_EQ(h.eval("try { refX(v) } catch (e) { e.message }"), "No matching function overload found.");
+    EXPECT_EQ(h.eval("r = undefined; 1"), "1");
+    gc();
+    EXPECT_EQ(toy::live::count, 0);
 }
 
 TEST_F(records, heap_destruction_finalizes_every_record) {

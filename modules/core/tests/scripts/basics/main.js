@@ -205,6 +205,21 @@ t.test("clone", function () {
     t.throws(function () { core.clone(new core.Font()); }, "type not cloneable", "a font is never copied");
 });
 
+t.test("objects made in a coroutine outlive it", function () {
+    var th = new Duktape.Thread(function () { return new core.Buffer("made"); });
+    var made = Duktape.Thread.resume(th);
+    th = null;
+    Duktape.gc();
+    Duktape.gc();
+    t.eq(core.clone(made).toString(), "made", "clone after the coroutine is gone");
+    t.eq(core.finalize(made), true, "finalize after the coroutine is gone");
+    var b = new core.Buffer("ab");
+    var inside = Duktape.Thread.resume(new Duktape.Thread(function (x) { var c = core.clone(x); return [c === x, c]; }), b);
+    t.eq(inside[0], false, "a clone inside a coroutine is a new object");
+    inside[1].pushUInt8(0x63);
+    t.eq([b.toString(), inside[1].toString()], ["ab", "abc"]);
+});
+
 t.test("Event views", function () {
     var k = new core.KeyPress(core.KeyPress.State.DOWN, core.KeyPress.Code.ESCAPE, core.KeyPress.Modifier.CTRL);
     t.eq([k.state, k.code, k.modifier], [1, 27, 192]);
