@@ -90,6 +90,9 @@ duk_ret_t loadModuleBody(duk_context* ctx, void*) {
 }
 
 duk_ret_t require(duk_context* ctx) {
+    // A Symbol is a string inside the engine, but no module id: its bytes would name a file.
+    if (duk_is_symbol(ctx, 0))
+        return duk_error(ctx, DUK_ERR_TYPE_ERROR, "string required, found symbol (stack index 0)");
     duk_require_string(ctx, 0);
     duk_set_top(ctx, 1);
     duk_push_current_function(ctx);            // 1: this require function

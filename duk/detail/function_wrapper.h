@@ -136,8 +136,13 @@ struct FunctionWrapper<Sig, std::index_sequence<I...>, accessor> {
     // holds the arguments as received (for an accessor, without the key argument).
     template <typename F>
     static duk_ret_t run(duk_hthread* ctx, F&& f) {
-        if constexpr (accessor)
+        // The engine passes the property key last; an accessor function that a script calls
+        // itself may get no argument at all, which fits no accessor.
+        if constexpr (accessor) {
+            if (duk_get_top(ctx) == 0)
+                return DUK_RET_TYPE_ERROR;
             duk_pop(ctx);
+        }
         call_state st(ctx);
         duk_ret_t r = attempt(st, f);
         if (r < 0)

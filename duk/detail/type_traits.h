@@ -161,40 +161,64 @@ struct conversion<U, O, std::enable_if_t<std::is_enum_v<U>>> {
     static void push(duk_hthread* ctx, U v) { duk_push_int(ctx, static_cast<duk_int_t>(v)); }
 };
 
+// A string parameter takes a script string only: a Symbol is a string inside the engine (its
+// bytes start with a marker byte) but not one to scripts.
+inline bool is_text(duk_hthread* ctx, duk_idx_t index) {
+    return duk_is_string(ctx, index) && !duk_is_symbol(ctx, index);
+}
+
+// Pushes a native text as a script string. The engine reads text whose first byte is 0x80, 0x81,
+// 0x82 or 0xFF as a Symbol (0x82 and 0xFF a hidden one, such as the record key), which would let a
+// script reach hidden keys; such text is refused, whatever module hands it out.
+inline void push_text(duk_hthread* ctx, char const* text, std::size_t size) {
+    if (size > 0) {
+        auto const first = static_cast<unsigned char>(text[0]);
+        if (first == 0x80 || first == 0x81 || first == 0x82 || first == 0xFF) {
+            char const digits[] = "0123456789ABCDEF";
+            std::string message = "Text cannot be given to a script: its first byte 0x";
+            message += digits[first >> 4];
+            message += digits[first & 15];
+            message += " would make it a symbol.";
+            throw error(ctx, message);
+        }
+    }
+    duk_push_lstring(ctx, text, size);
+}
+
 template <type_traits_options O>
 struct conversion<std::string, O> {
     using holder = std::string;
-    static bool check(record_cache& c, duk_idx_t i) { return duk_is_string(c.ctx, i); }
+    static bool check(record_cache& c, duk_idx_t i) { return is_text(c.ctx, i); }
     static std::string fetch(record_cache& c, duk_idx_t i) {
         duk_size_t len = 0;
         char const* p = duk_get_lstring(c.ctx, i, &len);
         return p ? std::string(p, len) : std::string();
     }
-    static void push(duk_hthread* ctx, std::string const& v) { duk_push_lstring(ctx, v.data(), v.size()); }
+    static void push(duk_hthread* ctx, std::string const& v) { push_text(ctx, v.data(), v.size()); }
 };
 
 // A view of the engine's own bytes, valid while the argument stays on the stack (the whole call).
 template <type_traits_options O>
 struct conversion<std::string_view, O> {
     using holder = std::string_view;
-    static bool check(record_cache& c, duk_idx_t i) { return duk_is_string(c.ctx, i); }
+    static bool check(record_cache& c, duk_idx_t i) { return is_text(c.ctx, i); }
     static std::string_view fetch(record_cache& c, duk_idx_t i) {
         duk_size_t len = 0;
         char const* p = duk_get_lstring(c.ctx, i, &len);
         return p ? std::string_view(p, len) : std::string_view();
     }
-    static void push(duk_hthread* ctx, std::string_view v) { duk_push_lstring(ctx, v.data(), v.size()); }
+    static void push(duk_hthread* ctx, std::string_view v) { push_text(ctx, v.data(), v.size()); }
 };
 
 template <type_traits_options O>
 struct conversion<char const*, O> {
     using holder = char const*;
-    static bool check(record_cache& c, duk_idx_t i) { return duk_is_string(c.ctx, i); }
+    static bool check(record_cache& c, duk_idx_t i) { return is_text(c.ctx, i); }
     static char const* fetch(record_cache& c, duk_idx_t i) { return duk_get_lstring(c.ctx, i, nullptr); }
     // A null text has no length: it reaches the script as null.
     static void push(duk_hthread* ctx, char const* v) {
         if (v)
-            duk_push_lstring(ctx, v, std::char_traits<char>::length(v));
+            push_text(ctx, v, std::char_traits<char>::length(v));
         else
             duk_push_null(ctx);
     }

@@ -19,6 +19,15 @@ duk_c_function echo() {
 }
 
 std::string describe(std::string const& s) { return std::to_string(s.size()) + ":" + s; }
+// Two bytes of text: `first`, then 'x'.
+char const* text_starting_with(int first) {
+    static char text[3];
+    text[0] = static_cast<char>(first);
+    text[1] = 'x';
+    return text;
+}
+std::string string_result(int first) { return text_starting_with(first); }
+std::string_view view_result(int first) { return text_starting_with(first); }
 std::size_t view_size(std::string_view s) { return s.size(); }
 char const* null_text() { return nullptr; }
 unsigned long long big() { return 4294967301ull; }
@@ -49,6 +58,9 @@ struct conversion : ::testing::Test {
         define("nullText", DUK_SET(DUK_FN(&null_text, char const* (*)())));
         define("big", DUK_SET(DUK_FN(&big, unsigned long long (*)())));
         define("hugeFloat", DUK_SET(DUK_FN(&huge_float, float (*)())));
+        define("stringResult", DUK_SET(DUK_FN(&string_result, std::string(*)(int))));
+        define("viewResult", DUK_SET(DUK_FN(&view_result, std::string_view(*)(int))));
+        define("textResult", DUK_SET(DUK_FN(&text_starting_with, char const* (*)(int))));
     }
 };
 
@@ -62,6 +74,9 @@ TEST_F(conversion, arguments_of_another_kind_are_refused) {
                              "i(undefined)",
                              "str(5)",
                              "str(new String('x'))",
+                             "str(Symbol('x'))",
+                             "view(Symbol.iterator)",
+                             "cstr(Symbol.for('x'))",
                              "cstr(null)",
                              "e('1')",
                              "d()",
@@ -114,6 +129,29 @@ TEST_F(conversion, strings_keep_zero_bytes_and_null_texts_become_null) {
     EXPECT_EQ(h.eval("cstr('hello')"), "hello");
     EXPECT_EQ(h.eval("nullText() === null"), "true");
     EXPECT_EQ(h.eval("str('\\u00e9')"), "2:\xC3\xA9");
+}
+
+// A native text whose first byte would make the engine read it as a Symbol never reaches a script.
+TEST_F(conversion, texts_that_would_be_symbols_are_refused) {
+    struct {
+        char const* first;
+        char const* result;
+    } const cases[] = {
+        {"0x80", "Error: Text cannot be given to a script: its first byte 0x80 would make it a symbol."},
+        {"0x81", "Error: Text cannot be given to a script: its first byte 0x81 would make it a symbol."},
+        {"0x82", "Error: Text cannot be given to a script: its first byte 0x82 would make it a symbol."},
+        {"0xFF", "Error: Text cannot be given to a script: its first byte 0xFF would make it a symbol."},
+        {"0x41", "string:2"},
+    };
+    for (char const* f : {"stringResult", "viewResult", "textResult"}) {
+        for (auto const& c : cases) {
+            std::string const call = std::string(f) + "(" + c.first + ")";
+            EXPECT_EQ(h.eval("try { var r = " + call +
+                             "; typeof r + ':' + r.length } catch (e) { e.name + ': ' + e.message }"),
+                      c.result)
+                << call;
+        }
+    }
 }
 
 TEST_F(conversion, check_and_get_on_their_own) {

@@ -143,6 +143,10 @@ TEST_F(dispatch, accessors_check_this_and_the_value_and_return_type_errors) {
                      "try { d.get.call(new Vec2(), 'x') } catch (e) { e.name }"),
               "TypeError");
     EXPECT_EQ(h.eval("try { d.get.call(v, 'x', 'extra') } catch (e) { e.name }"), "TypeError");
+    // Called by a script without the key argument: the same TypeError.
+    EXPECT_EQ(h.eval("try { d.get.call(new Vec2()) } catch (e) { e.name }"), "TypeError");
+    EXPECT_EQ(h.eval("try { d.get.call(v) } catch (e) { e.name }"), "TypeError");
+    EXPECT_EQ(h.eval("try { d.set.call(v) } catch (e) { e.name }"), "TypeError");
     EXPECT_EQ(h.eval("d.get.call(v, 'x')"), "5");
 }
 

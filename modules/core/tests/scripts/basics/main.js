@@ -138,6 +138,10 @@ t.test("strict argument checks carry the caller's file and line", function () {
     t.throws(function () { new core.KeyPress(0, 27); }, NO_MATCH, "constructor arity");
     t.throws(function () { new core.Event(); }, NO_MATCH, "Event without argument");
     t.throws(function () { new core.Event(new core.Buffer()); }, NO_MATCH, "Event of a Buffer");
+    t.throws(function () { new core.Buffer(Symbol("x")); }, NO_MATCH, "a Symbol is no string");
+    t.throws(function () { new core.Buffer(Symbol.iterator); }, NO_MATCH, "a well-known Symbol is no string");
+    var e = t.throws(function () { require(Symbol("x")); }, /string required/, "require of a Symbol");
+    t.eq(e && e.name, "TypeError", "require of a Symbol");
 });
 
 t.test("constructing with and without new", function () {

@@ -289,4 +289,17 @@ t.table("get refuses an index of N or more", [
     t.throws(function () { new core[cls]().get(index); }, "Out-of-bounds vector access.");
 });
 
+t.test("accessors called by a script itself", function () {
+    var x = Object.getOwnPropertyDescriptor(core.Vec2.prototype, "x");
+    var v = new core.Vec2(1, 2);
+    t.eq(x.get.call(v, "x"), 1, "with the key argument, as the engine calls it");
+    [[new core.DVec2(1, 2), "x"], [new core.DVec2(1, 2)], [v], [{}]].forEach(function (args, i) {
+        var e = t.throws(function () { x.get.apply(args[0], args.slice(1)); }, /./, "getter " + i);
+        t.eq(e && e.name, "TypeError", "getter " + i);
+    });
+    var e = t.throws(function () { x.set.call(v); }, /./, "setter without arguments");
+    t.eq(e && e.name, "TypeError", "setter without arguments");
+    t.eq(v.x, 1);
+});
+
 t.finish();
