@@ -10,6 +10,7 @@
 //   doc_signature.h  placeholder parameter lists, ":param" lines, signature texts
 //   doc_function.h   method and module-function entries (AppendFunction)
 //   doc_enum.h       enumeration entries
+//   doc_class.h      class headers, constructor, property and module-object entries
 #pragma once
 
 #include <cstddef>
@@ -91,10 +92,29 @@ struct DukDocBuilder {
     // The member list of an enumeration's signature text: "[NAME, value]" items joined by blanks.
     template <std::size_t N, typename E, typename... Rest>
     static std::string enumValueHash(char const (&name)[N], E&& value, Rest&&... rest);
+
+    // Entry of one script constructor of class T; Ctor is tovjs::Constructor<A...>. Its only member
+    // is static void run(std::string const& name, bool first, DukDocBuilder& builder).
+    template <typename T, typename Ctor>
+    struct AppendCtor;
+
+    // A class header: the comment line naming the class, then one constructor entry per tag in
+    // order (a class without constructors gets a bare class directive instead).
+    template <typename T, typename... Ctors>
+    void appendCtors(std::string const& name);
+
+    // Entry of the property `name` of class C whose value has type T.
+    template <typename C, typename T>
+    void appendProperty(std::string const& name);
+
+    // Entry of the module object `name`, a value of class T.
+    template <typename T>
+    void appendObject(std::string const& name);
 };
 
 }  // namespace tovjs
 
+#include "tovjs/doc_class.h"
 #include "tovjs/doc_enum.h"
 #include "tovjs/doc_function.h"
 #include "tovjs/doc_output.h"
