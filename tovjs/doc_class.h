@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tovjs/constructor.h"
+#include "tovjs/doc_output.h"
 #include "tovjs/doc_type_traits.h"
 #include "tovjs/duk_doc_builder.h"
 

@@ -13,15 +13,20 @@
 //   TOVJS_INSTANTIATE_STEP(my_module::registerFsObject, tovjs::Options const&)   (leading parameters)
 #pragma once
 
+#include <functional>
+
 #include "tovjs/bound_signature.h"
 #include "tovjs/constructor.h"
+#include "tovjs/duk_doc_gen.h"
 #include "tovjs/duk_module.h"
 #include "tovjs/options.h"
 #include "tovjs/register_class.h"
 
 // X(Policy, (the arguments its walk steps receive, as lvalue references), ...) once per policy.
 // Adding a policy here applies it to every module.
-#define TOVJS_POLICIES(X, ...) X(tovjs::DukModule, (duk_hthread*&, int&), __VA_ARGS__)
+#define TOVJS_POLICIES(X, ...)                              \
+    X(tovjs::DukModule, (duk_hthread*&, int&), __VA_ARGS__) \
+    X(tovjs::DukDocGen, (std::reference_wrapper<tovjs::DukDocBuilder>&), __VA_ARGS__)
 
 #define TOVJS_UNPAREN(...) __VA_ARGS__
 

@@ -6,6 +6,8 @@
 // which is the order of the exports object.
 #include "modules/core/export.h"
 
+#include <functional>
+
 #include <duktape.h>
 
 #include "modules/core/finalize_clone.h"
@@ -84,10 +86,10 @@ void registerModule(duk_context* ctx, tovjs::Options const& options) {
 }
 
 // The documentation pass: the same walk with the documentation policy, over default settings
-// (project directory "demo"). Once that policy exists, this becomes
-//     processModule<tovjs::DukDocGen>(tovjs::Options{}, std::ref(builder));
-// with the policy's line added to TOVJS_POLICIES in tovjs/module_walk.h; nothing else changes.
-void generateDoc(tovjs::DukDocBuilder&) {}
+// (project directory "demo"), so the reference lists exactly what registration binds.
+void generateDoc(tovjs::DukDocBuilder& builder) {
+    processModule<tovjs::DukDocGen>(tovjs::Options{}, std::ref(builder));
+}
 
 }  // namespace
 }  // namespace core_module
