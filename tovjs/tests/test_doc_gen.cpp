@@ -43,8 +43,9 @@ tov::ptr<texture>& widgetTexture(widget& w) { return w.tex; }
 void setWidgetTexture(widget& w, tov::ptr<texture> const& t) { w.tex = t; }
 texture loadFromPath(std::string_view) { return {}; }
 tov::ptr<texture> loadFromBuffer(buffer const&, unsigned int) { return {}; }
+std::vector<tov::ptr<texture>> allTextures() { return {}; }
 
-// One class block and two module steps, as a module's walk writes them.
+// One class block and three module steps, as a module's walk writes them.
 void walk(DukDocBuilder& builder) {
     {
         DukDocGen::Class<widget, Constructor<>, Constructor<int>> cls(std::string("Widget"), builder);
