@@ -3,17 +3,13 @@
 // byte against goldens of a few blocks (tests/doc/*.rst, digests taken with sha1sum), and by a real
 // Sphinx build with warnings as errors. The collecting pass is checked in-process on the module's
 // own documentation entry.
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -24,53 +20,32 @@
 #include "core/file.h"
 #include "core/shader.h"
 #include "core/uniform_set.h"
+#include "host_process.h"
 #include "tovjs/module_info.h"
 
 extern "C" tovjs::ModuleInfo const* tovjs_module_info();
 
 namespace fs = std::filesystem;
+using namespace host_test;
 
 namespace {
-
-std::string readFile(fs::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> lines(std::string const& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
-
-int shell(std::string const& command) {
-    int const raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
 
 // One host run for the whole suite: its documentation directory and the text it wrote.
 class CoreDoc : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root = fs::temp_directory_path() / ("tovra-core-doc-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "demo");
-        fs::create_directories(root / "doc");
-        std::ofstream(root / "demo" / "setup.json") << R"({"main": "main.js"})";
-        status =
-            shell("cd '" + root.string() + "' && '" TOVRA_BINARY_DIR "/tovrajs' --doc-path doc demo >host.log 2>&1");
-        text = readFile(root / "doc" / "tovra-core.rst");
+        dir = std::make_unique<TempDir>();
+        writeFile(*dir / "demo" / "setup.json", R"({"main": "main.js"})");
+        fs::create_directories(*dir / "doc");
+        result = run(builtHost(false), {{"--doc-path", "doc", "demo"}, dir->path(), {}});
+        text = readFile(*dir / "doc" / "tovra-core.rst");
     }
-    static void TearDownTestSuite() { fs::remove_all(root); }
+    static void TearDownTestSuite() { dir.reset(); }
 
-    void SetUp() override { ASSERT_EQ(status, 0) << readFile(root / "host.log"); }
+    void SetUp() override { ASSERT_EQ(result.status, 0) << result.out << result.err; }
 
-    static inline fs::path root;
-    static inline int status = -1;
+    static inline std::unique_ptr<TempDir> dir;
+    static inline RunResult result;
     static inline std::string text;
 };
 
@@ -164,19 +139,20 @@ TEST_F(CoreDoc, GoldenBlocks) {
 TEST_F(CoreDoc, SphinxBuildsWithoutWarningAndIndexesEveryKind) {
     fs::path const sphinx = "/usr/bin/sphinx-build";
     ASSERT_TRUE(fs::exists(sphinx)) << "Sphinx is missing: install python3-sphinx (tools/setup.sh)";
-    fs::path const source = root / "sphinx";
-    fs::create_directories(source);
-    fs::copy_file(root / "doc" / "tovra-core.rst", source / "tovra-core.rst");
-    std::ofstream(source / "conf.py") << "project = 'tovrajs'\nmaster_doc = 'index'\n";
-    std::ofstream(source / "index.rst") << "Reference\n=========\n\n.. toctree::\n\n   tovra-core\n";
+    fs::path const source = *dir / "sphinx";
+    writeFile(source / "tovra-core.rst", text);
+    writeFile(source / "conf.py", "project = 'tovrajs'\nmaster_doc = 'index'\n");
+    writeFile(source / "index.rst", "Reference\n=========\n\n.. toctree::\n\n   tovra-core\n");
 
-    int const result = shell("'" + sphinx.string() + "' -W -q -b html '" + source.string() + "' '" +
-                             (root / "html").string() + "' >'" + (root / "sphinx.log").string() + "' 2>&1");
-    std::string const log = readFile(root / "sphinx.log");
-    ASSERT_EQ(result, 0) << log;
-    EXPECT_EQ(log, "");
+    // Warnings are errors; without -n, unresolved type names such as "Number" are no warnings.
+    // A shared machine may be slow: the build gets more time than a host run.
+    auto const build =
+        HostProcess(sphinx, {{"-W", "-q", "-b", "html", source.string(), (*dir / "html").string()}, dir->path(), {}})
+            .finish(std::chrono::minutes(4));
+    ASSERT_EQ(build.status, 0) << build.out << build.err;
+    EXPECT_EQ(build.out + build.err, "");
 
-    std::string const html = readFile(root / "html" / "tovra-core.html");
+    std::string const html = readFile(*dir / "html" / "tovra-core.html");
     for (char const* id :
          {"tovra-core.Buffer", "tovra-core.Buffer.pushFloat", "tovra-core.Sprite.texture",
           "tovra-core.BufferObject.Usage", "tovra-core.Directory", "tovra-core.Directory.next", "tovra-core.File.read",
