@@ -6,6 +6,7 @@
 #pragma once
 
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "core/error.h"
@@ -99,5 +100,25 @@ ptr<T> make_ptr(Args&&... args) {
     }
     return ptr<T>(block);
 }
+
+// Whether T is a handle ptr<U>, and the U it holds (T itself for any other type): the one trait the
+// binding layer, the call adapters and the documentation use to see through handles.
+template <typename T>
+struct is_ptr : std::false_type {};
+template <typename U>
+struct is_ptr<ptr<U>> : std::true_type {};
+template <typename T>
+inline constexpr bool is_ptr_v = is_ptr<T>::value;
+
+template <typename T>
+struct ptr_element {
+    using type = T;
+};
+template <typename U>
+struct ptr_element<ptr<U>> {
+    using type = U;
+};
+template <typename T>
+using ptr_element_t = typename ptr_element<T>::type;
 
 }  // namespace tov

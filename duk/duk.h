@@ -13,4 +13,5 @@
 #include "duk/error.h"
 #include "duk/input_range.h"
 #include "duk/iterable.h"
+#include "duk/optional.h"
 #include "duk/safe_handle.h"

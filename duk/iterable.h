@@ -47,7 +47,8 @@ duk_ret_t function_trampoline(duk_context* ctx) {
         if (!box)
             throw error(ctx, "called invalid or finalized function");
         if (duk_get_top(ctx) != 0)
-            (void)duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, "duk/detail/type_traits.h", 370, "no matching function found");
+            (void)duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, no_arguments_error_file, no_arguments_error_line,
+                                "no matching function found");
         handle result = box->callable(ctx);
         if (result.ctx != ctx)
             throw error(ctx, "invalid handle context");

@@ -27,28 +27,67 @@
 #include "duk/class_traits.h"
 #include "tovjs/core_clone_rules.h"
 
-// X(native type) for each script class of "tovra-core".
-#define TOVJS_CORE_CLASS_TYPES(X)                                                                                      \
-    X((tov::buffer))                                                                                                   \
-    X((tov::buffer_object)) X((tov::canvas)) X((tov::directory)) X((tov::file)) X((tov::font)) X((tov::frame_buffer))  \
-        X((tov::image)) X((tov::image_info)) X((tov::key_press)) X((tov::local_file_system)) X((tov::mouse_button))    \
-            X((tov::mouse_move)) X((tov::mouse_wheel)) X((tov::program)) X((tov::quit_event)) X((tov::render_context)) \
-                X((tov::shader)) X((tov::sprite)) X((tov::sprite_sheet)) X((tov::texture)) X((tov::uniform_set))       \
-                    X((tov::vertex_attr)) X((tov::vertex_attr_list)) X((tov::window)) X((tov::vec_t<float, 1>))        \
-                        X((tov::vec_t<float, 2>)) X((tov::vec_t<float, 3>)) X((tov::vec_t<float, 4>))                  \
-                            X((tov::vec_t<double, 1>)) X((tov::vec_t<double, 2>)) X((tov::vec_t<double, 3>))           \
-                                X((tov::vec_t<double, 4>)) X((tov::vec_t<int, 1>)) X((tov::vec_t<int, 2>))             \
-                                    X((tov::vec_t<int, 3>)) X((tov::vec_t<int, 4>)) X((tov::vec_t<unsigned int, 1>))   \
-                                        X((tov::vec_t<unsigned int, 2>)) X((tov::vec_t<unsigned int, 3>))              \
-                                            X((tov::vec_t<unsigned int, 4>)) X((tov::mat_t<float, 2, 2>))              \
-                                                X((tov::mat_t<float, 3, 3>)) X((tov::mat_t<float, 4, 4>))              \
-                                                    X((tov::mat_t<double, 2, 2>)) X((tov::mat_t<double, 3, 3>))        \
-                                                        X((tov::mat_t<double, 4, 4>)) X((tov::rect_t<float, 2>))       \
-                                                            X((tov::rect_t<float, 3>)) X((tov::rect_t<float, 4>))      \
-                                                                X((tov::rect_t<double, 2>))                            \
-                                                                    X((tov::rect_t<double, 3>))                        \
-                                                                        X((tov::rect_t<double, 4>)) X((tov::event))    \
-                                                                            X((tov::uniform_value))
+// X(native type) for each script class of "tovra-core", one line each. The walk registers the same
+// classes; modules/core/tests/test_class_list.cpp fails when the two disagree (the steps of adding a
+// class are listed in modules/core/export.h).
+// clang-format off
+#define TOVJS_CORE_CLASS_TYPES(X) \
+    X((tov::buffer)) \
+    X((tov::buffer_object)) \
+    X((tov::canvas)) \
+    X((tov::directory)) \
+    X((tov::file)) \
+    X((tov::font)) \
+    X((tov::frame_buffer)) \
+    X((tov::image)) \
+    X((tov::image_info)) \
+    X((tov::key_press)) \
+    X((tov::local_file_system)) \
+    X((tov::mouse_button)) \
+    X((tov::mouse_move)) \
+    X((tov::mouse_wheel)) \
+    X((tov::program)) \
+    X((tov::quit_event)) \
+    X((tov::render_context)) \
+    X((tov::shader)) \
+    X((tov::sprite)) \
+    X((tov::sprite_sheet)) \
+    X((tov::texture)) \
+    X((tov::uniform_set)) \
+    X((tov::vertex_attr)) \
+    X((tov::vertex_attr_list)) \
+    X((tov::window)) \
+    X((tov::vec_t<float, 1>)) \
+    X((tov::vec_t<float, 2>)) \
+    X((tov::vec_t<float, 3>)) \
+    X((tov::vec_t<float, 4>)) \
+    X((tov::vec_t<double, 1>)) \
+    X((tov::vec_t<double, 2>)) \
+    X((tov::vec_t<double, 3>)) \
+    X((tov::vec_t<double, 4>)) \
+    X((tov::vec_t<int, 1>)) \
+    X((tov::vec_t<int, 2>)) \
+    X((tov::vec_t<int, 3>)) \
+    X((tov::vec_t<int, 4>)) \
+    X((tov::vec_t<unsigned int, 1>)) \
+    X((tov::vec_t<unsigned int, 2>)) \
+    X((tov::vec_t<unsigned int, 3>)) \
+    X((tov::vec_t<unsigned int, 4>)) \
+    X((tov::mat_t<float, 2, 2>)) \
+    X((tov::mat_t<float, 3, 3>)) \
+    X((tov::mat_t<float, 4, 4>)) \
+    X((tov::mat_t<double, 2, 2>)) \
+    X((tov::mat_t<double, 3, 3>)) \
+    X((tov::mat_t<double, 4, 4>)) \
+    X((tov::rect_t<float, 2>)) \
+    X((tov::rect_t<float, 3>)) \
+    X((tov::rect_t<float, 4>)) \
+    X((tov::rect_t<double, 2>)) \
+    X((tov::rect_t<double, 3>)) \
+    X((tov::rect_t<double, 4>)) \
+    X((tov::event)) \
+    X((tov::uniform_value))
+// clang-format on
 
 // Each entry is parenthesised so that the commas of template types survive: TOVJS_TYPE((a<b, c>)) is a<b, c>.
 #define TOVJS_TYPE_STRIP(...) __VA_ARGS__

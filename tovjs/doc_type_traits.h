@@ -18,13 +18,13 @@ struct as_iterable;
 namespace tovjs::detail {
 
 // A shared handle is documented as the type it holds, at any depth of const and reference.
-template <typename T>
+template <typename T, bool = tov::is_ptr_v<T>>
 struct doc_unwrap_ptr {
     using type = T;
 };
-template <typename X>
-struct doc_unwrap_ptr<tov::ptr<X>> {
-    using type = typename doc_unwrap_ptr<std::remove_cvref_t<X>>::type;
+template <typename T>
+struct doc_unwrap_ptr<T, true> {
+    using type = typename doc_unwrap_ptr<std::remove_cvref_t<tov::ptr_element_t<T>>>::type;
 };
 
 // The type a documentation entry names for T: without const, reference and tov::ptr.

@@ -17,7 +17,6 @@
 // What scripts see of each bound callable is given by tovjs/bound_signature.h.
 #pragma once
 
-#include <optional>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -31,26 +30,8 @@
 #include "duk/detail/type_traits.h"
 #include "duk/enum.h"
 #include "duk/iterable.h"
+#include "duk/optional.h"
 #include "tovjs/bound_signature.h"
-
-namespace duk::detail {
-
-// An optional result reaches scripts as its value, or undefined when it holds none (the entries of
-// Directory.next).
-template <typename T, type_traits_options O>
-struct optional_conversion {
-    static void push(duk_hthread* ctx, std::optional<T>&& v) {
-        if (v)
-            conversion<T, O>::push(ctx, std::move(*v));
-        else
-            duk_push_undefined(ctx);
-    }
-};
-template <>
-struct conversion<std::optional<std::string>, type_traits_options{}, void>
-    : optional_conversion<std::string, type_traits_options{}> {};
-
-}  // namespace duk::detail
 
 namespace tovjs {
 namespace detail {

@@ -26,16 +26,11 @@ struct is_optional : std::false_type {};
 template <typename T>
 struct is_optional<std::optional<T>> : std::true_type {};
 
-template <typename T>
-struct is_ptr : std::false_type {};
-template <typename T>
-struct is_ptr<tov::ptr<T>> : std::true_type {};
-
 // A class value returned by value is boxed, except a handle, a string and an optional value (which
 // reaches scripts as its value or undefined).
 template <typename R>
 inline constexpr bool is_boxed_v =
-    std::is_class_v<R> && !std::is_reference_v<R> && !is_ptr<std::remove_cv_t<R>>::value &&
+    std::is_class_v<R> && !std::is_reference_v<R> && !tov::is_ptr_v<std::remove_cv_t<R>> &&
     !std::is_same_v<std::remove_cv_t<R>, std::string> && !is_optional<std::remove_cv_t<R>>::value;
 
 template <typename R>

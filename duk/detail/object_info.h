@@ -74,24 +74,6 @@ public:
     decltype(auto) get(duk_hthread* ctx);
 };
 
-// Whether T is a shared handle tov::ptr<U>.
-template <typename T>
-struct is_handle : std::false_type {};
-template <typename U>
-struct is_handle<tov::ptr<U>> : std::true_type {};
-
-// The class whose prototype holder an object holding T gets.
-template <typename T>
-struct element_of {
-    using type = T;
-};
-template <typename U>
-struct element_of<tov::ptr<U>> {
-    using type = U;
-};
-template <typename T>
-using element_t = typename element_of<T>::type;
-
 // The caller-provided storage getImpl writes into: one raw pointer or one handle.
 struct alignas(void*) out_slot {
     std::byte bytes[sizeof(void*)];
@@ -110,7 +92,7 @@ decltype(auto) fetch_from(duk_hthread* ctx, ObjectInfo* record) {
     out_slot slot;
     if (!record->getImpl(type_key<T>(), slot.bytes))
         throw error(ctx, "invalid type requested");
-    if constexpr (is_handle<T>::value) {
+    if constexpr (tov::is_ptr_v<T>) {
         T* held = std::launder(reinterpret_cast<T*>(slot.bytes));
         T result(std::move(*held));
         held->~T();
@@ -347,7 +329,7 @@ void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
 
     // A new object that gets its class prototype below starts without one, so that setting the
     // finalizer does not search the standard object prototype for it.
-    void* proto = prototype ? prototype : class_traits_prototype<element_t<T>>::heap_ptr;
+    void* proto = prototype ? prototype : class_traits_prototype<tov::ptr_element_t<T>>::heap_ptr;
     if (duk_is_constructor_call(ctx))
         duk_push_this(ctx);
     else if (proto)

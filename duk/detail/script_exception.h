@@ -17,6 +17,17 @@
 
 namespace duk::detail {
 
+// Source positions that the layer gives some of its errors (as the engine's file name and line of
+// the place that raised them). Scripts and tools see them, in error objects and tracebacks, and may
+// match them: they are fixed observable values, not references to this file or to any line of a
+// source file.
+// The TypeErrors and Errors raised at a native function boundary (throwESError).
+inline constexpr char boundary_error_file[] = "duk/detail/function_wrapper.h";
+inline constexpr duk_int_t boundary_error_line = 61;
+// The TypeError of a callable made by duk::as_function that is given arguments.
+inline constexpr char no_arguments_error_file[] = "duk/detail/type_traits.h";
+inline constexpr duk_int_t no_arguments_error_line = 370;
+
 class script_exception : public es_error {
 public:
     // Takes the error value on top of the stack (it is popped).
@@ -68,7 +79,7 @@ private:
         }
         duk_set_top(ctx, base);
     }
-    duk_push_error_object_raw(ctx, code, "duk/detail/function_wrapper.h", 61, nullptr);
+    duk_push_error_object_raw(ctx, code, boundary_error_file, boundary_error_line, nullptr);
     if (found) {
         duk_push_int(ctx, line);
         duk_put_prop_string(ctx, -2, "lineNumber");

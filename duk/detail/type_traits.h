@@ -255,7 +255,7 @@ struct conversion<tov::ptr<E>, O> {
 // into a new value-held record.
 template <typename U, type_traits_options O>
 struct conversion<U, O,
-                  std::enable_if_t<std::is_class_v<U> && !is_handle<U>::value && !is_input_range<U>::value &&
+                  std::enable_if_t<std::is_class_v<U> && !tov::is_ptr_v<U> && !is_input_range<U>::value &&
                                    !is_as_iterable<U>::value && !std::is_same_v<U, std::string> &&
                                    !std::is_same_v<U, std::string_view>>> {
     using holder = U*;

@@ -3,8 +3,17 @@
 // template over the policy, defined in one export_*.cpp file and instantiated there for every policy
 // (tovjs/module_walk.h).
 //
-// Adding a block: declare it here, call it from the walk at its place, define it in its own file
-// and instantiate it there with TOVJS_INSTANTIATE_CLASS or TOVJS_INSTANTIATE_STEP.
+// Adding a script class, every step:
+//   1. declare its block here: TOVJS_DECLARE_CLASS(T) inside namespace tovjs (or a specialization of
+//      RegisterClass<Policy, T> by hand when the body holds helper functions too);
+//   2. define RegisterClass<Policy, T>::run in an export_*.cpp file and instantiate it there with
+//      TOVJS_INSTANTIATE_CLASS(T);
+//   3. call it from the walk (export.cpp) at its place in the exports order;
+//   4. add T to TOVJS_CORE_CLASS_TYPES in tovjs/core_prototypes.h (its exported prototype holder;
+//      tests/test_class_list.cpp fails until the walk and that list agree);
+//   5. add its name to the export list of the script suite tests/scripts/basics.
+// Adding another block (math classes, functions, objects): a step function template declared here,
+// called from the walk, defined in its own file and instantiated there with TOVJS_INSTANTIATE_STEP.
 #pragma once
 
 #include <string_view>
