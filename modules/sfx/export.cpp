@@ -2,6 +2,7 @@
 // library, samples decoded from Ogg Opus, and the names of the audio devices as an iterable. The
 // library does all audio work; the module only binds it. A sample's bytes are a core Buffer, which
 // gets the core module's prototype through the imported holders.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,8 @@ namespace {
 
 void registerModule(duk_context* ctx, tovjs::Options const&) { processModule<tovjs::DukModule>(ctx, -1); }
 
-void generateDoc(tovjs::DukDocBuilder&) {}
+// The same walk with the documentation policy: pass 1 names the classes, pass 2 writes the entries.
+void generateDoc(tovjs::DukDocBuilder& builder) { processModule<tovjs::DukDocGen>(std::ref(builder)); }
 
 }  // namespace
 }  // namespace sfx_module
