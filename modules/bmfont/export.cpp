@@ -1,6 +1,7 @@
 // Module "tovra-bmfont": one function, `load`, that reads a BMFont text description from a Buffer
 // into a core Font (with the core prototype) for the canvas to print with. Page images are read
 // from the project directory that the host's options name.
+#include <functional>
 #include <string>
 
 #include <duktape.h>
@@ -31,7 +32,7 @@ void registerModule(duk_context* ctx, tovjs::Options const& options) {
     processModule<tovjs::DukModule>(ctx, -1);
 }
 
-void generateDoc(tovjs::DukDocBuilder&) {}
+void generateDoc(tovjs::DukDocBuilder& builder) { processModule<tovjs::DukDocGen>(std::ref(builder)); }
 
 }  // namespace
 }  // namespace bmfont_module

@@ -1,6 +1,8 @@
 // Module "tovra-pyxel": animations of Pyxel Edit documents for scripts. A script reads a document
 // into a Buffer, makes a Doc of it and asks its animations for frames by index or by time; a
 // frame's sprite and the document's image are core objects with the core prototypes.
+#include <functional>
+
 #include <duktape.h>
 
 #include "pyxel/doc.h"
@@ -63,7 +65,7 @@ void processModule(Args&&... args) {
 
 void registerModule(duk_context* ctx, tovjs::Options const&) { processModule<tovjs::DukModule>(ctx, -1); }
 
-void generateDoc(tovjs::DukDocBuilder&) {}
+void generateDoc(tovjs::DukDocBuilder& builder) { processModule<tovjs::DukDocGen>(std::ref(builder)); }
 
 }  // namespace
 }  // namespace pyxel_module
