@@ -122,10 +122,11 @@ struct FunctionWrapper<Sig, std::index_sequence<I...>, accessor> {
             return DUK_RET_TYPE_ERROR;
         if constexpr (walks_script) {
             // Script code runs inside this call: the records its reference arguments point into
-            // must outlive it, so finalize refuses them until it returns.
+            // must outlive it, so their destruction waits until it returns.
             ObjectInfo* const used[arity] = {
                 (borrows_from_record<std::remove_cvref_t<param<I>>> ? st.cache.at(st.position(I)) : nullptr)...};
-            in_use_scope scope(st.ctx, used, arity);
+            bool destroy_on_return[arity] = {};
+            in_use_scope scope(st.ctx, used, destroy_on_return, arity);
             return fetch_and_call<arity>(st, f);
         } else {
             return fetch_and_call<arity>(st, f);

@@ -131,6 +131,8 @@ void engine_delete(duk_hthread* ctx, X* object) noexcept {
     duk_free(ctx, object);
 }
 
+inline void destroy_record(duk_hthread* ctx, ObjectInfo* record) noexcept { engine_delete(ctx, record); }
+
 // What both kinds of record below share. Self is the final record class, so the type check calls
 // its getImpl directly and finalize runs its destructor without another virtual dispatch.
 template <typename Self>
@@ -268,16 +270,14 @@ inline void remove_own_key(duk_hthread* ctx, duk_idx_t index, char const* key, d
 // Early finalization of the object at `index` (the core module's finalize): destroys the value it
 // holds itself and frees the record. The key is deleted first (cleared, on a sealed or frozen
 // object), so the object never keeps a pointer to freed memory. False when there was nothing to do.
-// A record that a running native call works on is left alone, with an error: that call holds a
-// reference to its value.
+// The value of a record that a running native call works on is destroyed when that call returns.
 inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
     own_record own = find_own_record(ctx, index);
     if (!own.record)
         return false;
-    if (record_in_use(ctx, own.record))
-        throw error(ctx, "Cannot finalize an object that a running native call is using.");
     remove_own_key(ctx, index, record_key, record_key_length, own.removable);
-    own.record->finalize(ctx);
+    if (!defer_while_in_use(ctx, own.record))
+        own.record->finalize(ctx);
     return true;
 }
 
@@ -285,8 +285,10 @@ inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
 // It acts only on the object's own record: a record read through the object that its prototype
 // yields too is inherited and belongs to another object (records are never shared). The key is
 // cleared before the record is freed, so an object rescued by a script finalizer in the same
-// collection reads as finalized instead of reaching freed memory. No property descriptor is built:
-// this runs for every wrapped object that dies.
+// collection reads as finalized instead of reaching freed memory. A record that a running native
+// call works on (an object reached only through the prototype of an argument, say) is destroyed
+// when that call returns. No property descriptor is built: this runs for every wrapped object
+// that dies.
 inline duk_ret_t record_finalizer(duk_context* ctx) {
     // The object's own property is read with its prototype detached for the moment of the read.
     // The engine never finalizes a Proxy, so the read runs no script code; the key is pushed
@@ -306,7 +308,8 @@ inline duk_ret_t record_finalizer(duk_context* ctx) {
         return 0;
     duk_push_undefined(ctx);
     duk_def_prop(ctx, 0, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
-    engine_delete(ctx, record);
+    if (!defer_while_in_use(ctx, record))
+        engine_delete(ctx, record);
     return 0;
 }
 

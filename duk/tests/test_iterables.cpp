@@ -142,34 +142,48 @@ TEST_F(iterables, script_errors_of_the_protocol_come_back_unchanged) {
     expect_no_handles();
 }
 
-// Script code run by the walk (an element getter, next()) cannot free what the call holds by
-// reference: finalize refuses those objects until the call returns. Elements already read are
-// counted handles and may be finalized.
+// Script code run by the walk (an element getter, next()) may finalize, or drop and collect, what
+// the call holds by reference: the object reads as finalized at once, and its value is destroyed
+// when the call returns. Elements already read are counted handles.
 TEST_F(iterables, a_running_call_keeps_its_reference_arguments) {
-    EXPECT_EQ(h.eval("var f = new Vec3(2, 0, 0), e, w = valueVec2(), log = [];"
-                     " function fin(o) { try { log.push(finalize(o)) } catch (x) { log.push(x.message) } }"
+    EXPECT_EQ(h.eval("var f, e, w, log = [];"
                      " function getterArray(o) { var a = [e, e]; Object.defineProperty(a, 1, { get: function () {"
-                     " fin(o); fin(e); return new Vec3(1, 0, 0) } }); return a } 1"),
+                     " log.push(finalize(o), finalize(o), finalize(e)); return new Vec3(1, 0, 0) } }); return a } 1"),
               "1");
-    std::string const refused = "Cannot finalize an object that a running native call is using.";
     struct {
         char const* call;
         char const* result;
-        std::string log;
+        char const* log;
+        char const* finalized;  // reads as finalized after the call: a second finalize is false
     } const cases[] = {
-        {"scaledSum(f, getterArray(f))", "4", refused + "|true"},
-        {"scaledSum(f, iter([{value: e}, {get value() { fin(f); return e }}, {done: true}]))", "4", refused},
-        {"offsetSum(w, getterArray(w))", "12", refused + "|true"},
-        {"scaledSum(f, [e])", "2", ""},
+        {"scaledSum(f, getterArray(f))", "4", "true,false,true", "f"},
+        {"scaledSum(f, iter([{value: e}, {get value() { log.push(finalize(f)); return e }}, {done: true}]))", "4",
+         "true", "f"},
+        {"offsetSum(w, getterArray(w))", "12", "true,false,true", "w"},
+        {"scaledSum(f, [e, f, f])", "10", "", "undefined"},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(h.eval("log = []; e = new Vec3(1, 0, 0); String(" + std::string(c.call) + ")"), c.result) << c.call;
-        EXPECT_EQ(h.eval("log.join('|')"), c.log) << c.call;
+        EXPECT_EQ(h.eval("log = []; f = new Vec3(2, 0, 0); e = new Vec3(1, 0, 0); w = valueVec2(); String(" +
+                         std::string(c.call) + ")"),
+                  c.result)
+            << c.call;
+        EXPECT_EQ(h.eval("log.join()"), c.log) << c.call;
+        EXPECT_EQ(h.eval(std::string("finalize(") + c.finalized + ")"), "false") << c.call;
         expect_no_handles();
     }
-    // Once the call has returned, the objects can be finalized; so after a call that failed.
-    EXPECT_EQ(h.eval("finalize(f) + ',' + finalize(w)"), "true,true");
-    EXPECT_EQ(h.eval("var g = new Vec3(1, 0, 0); try { scaledSum(g, [5]) } catch (x) {} finalize(g)"), "true");
+    // An object reached only through the prototype of an argument, collected during the call.
+    EXPECT_EQ(h.eval("f = e = w = undefined; 1"), "1");
+    duk_gc(h.ctx, 0);
+    duk_gc(h.ctx, 0);
+    int const live_before = toy::live::count;
+    EXPECT_EQ(h.eval("f = new Vec3(2, 0, 0); var o = Object.create(f), a = [new Vec3(1, 0, 0), 0];"
+                     " Object.defineProperty(a, 1, { get: function () { Object.setPrototypeOf(o, null); f = undefined;"
+                     " Duktape.gc(); Duktape.gc(); return a[0] } }); scaledSum(o, a)"),
+              "4");
+    EXPECT_EQ(h.eval("a = o = undefined; 1"), "1");
+    duk_gc(h.ctx, 0);
+    duk_gc(h.ctx, 0);
+    EXPECT_EQ(toy::live::count, live_before);
 }
 
 TEST_F(iterables, native_containers_as_script_iterables) {
