@@ -70,3 +70,18 @@ function(tovra_add_fuzzer name source)
   add_dependencies(fuzzers ${name})
   file(APPEND "${CMAKE_BINARY_DIR}/fuzzers.txt" "${name} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name}\n")
 endfunction()
+
+# A script suite's project directory put together in the build tree: each file copied into <dir>
+# when it changes. DEPENDS names targets that make some of the files.
+# tovra_add_script_suite(<target> <dir> FILES <paths...> [DEPENDS <targets...>])
+function(tovra_add_script_suite target dir)
+  cmake_parse_arguments(ARG "" "" "FILES;DEPENDS" ${ARGN})
+  set(outputs "")
+  foreach(source IN LISTS ARG_FILES)
+    get_filename_component(name "${source}" NAME)
+    add_custom_command(OUTPUT "${dir}/${name}"
+      COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${dir}/${name}" DEPENDS "${source}" ${ARG_DEPENDS})
+    list(APPEND outputs "${dir}/${name}")
+  endforeach()
+  add_custom_target(${target} DEPENDS ${outputs})
+endfunction()
