@@ -6,10 +6,13 @@
 #include <string>
 
 #include "core/print.h"
+#include "host/allocator.h"
 #include "host/options.h"
 #include "host/tovrajs.h"
 
 int main(int argc, char** argv) {
+    // First of all: per-frame driver buffers stay in the heap (host/allocator.h).
+    tovjs::configureAllocator();
     try {
         auto const options = tovjs::optionsFromCommandLine(argc, argv);
         if (!options)
