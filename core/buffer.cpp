@@ -1,4 +1,4 @@
-// Byte buffer growth and copies. Growth goes through the vector's resize, which doubles the
+// Byte buffer growth and copies. Growth goes through the vector's insert and resize, which double the
 // allocation (max(2 x old size, new size)) so appends are amortised constant per byte.
 #include "core/buffer.h"
 
@@ -31,10 +31,12 @@ void buffer::push(buffer const& other) {
 void buffer::append(void const* source, std::size_t n) {
     if (n == 0)
         return;
-    std::size_t const old = bytes_.size();
-    // Sizes that would wrap are beyond any vector's reach: let resize report them as length errors.
-    bytes_.resize(n > bytes_.max_size() - old ? bytes_.max_size() + 1 : old + n);
-    std::memcpy(bytes_.data() + old, source, n);
+    // Sizes beyond any vector's reach: let resize report them as length errors.
+    if (n > bytes_.max_size() - bytes_.size())
+        bytes_.resize(bytes_.max_size() + 1);
+    // Copied straight in: growing first would fill the new bytes with zeros only to overwrite them.
+    auto const* bytes = static_cast<char const*>(source);
+    bytes_.insert(bytes_.end(), bytes, bytes + n);
 }
 
 }  // namespace tov

@@ -23,6 +23,40 @@ GLenum buffer_object::EngineToGLUsage(usage u) {
     throw std::invalid_argument("Invalid buffer usage.");
 }
 
+namespace {
+
+// Names bound to GL_ARRAY_BUFFER and GL_ELEMENT_ARRAY_BUFFER in the current context.
+thread_local GLuint bound_names[2] = {0, 0};
+
+GLuint* binding_of(GLenum gl_target) noexcept {
+    return gl_target == GL_ELEMENT_ARRAY_BUFFER ? &bound_names[1] : &bound_names[0];
+}
+
+// Deleting a bound buffer leaves its target with none bound.
+void delete_buffer(GLuint name) noexcept {
+    glDeleteBuffers(1, &name);
+    for (GLuint& bound : bound_names)
+        if (bound == name)
+            bound = 0;
+}
+
+}  // namespace
+
+GLuint buffer_object::bound(GLenum gl_target) noexcept { return *binding_of(gl_target); }
+
+void buffer_object::forget_bindings() noexcept { bound_names[0] = bound_names[1] = 0; }
+
+void buffer_object::bind() const noexcept {
+    glBindBuffer(target_, name_);
+    *binding_of(target_) = name_;
+}
+
+void buffer_object::upload(target t, usage u, buffer const& data) {
+    target_ = EngineToGLBufferTarget(t);
+    bind();
+    glBufferData(target_, GLsizeiptr(data.size()), data.data(), EngineToGLUsage(u));
+}
+
 buffer_object::buffer_object() {
     detail::require_gl_context("buffer object");
     glGenBuffers(1, &name_);
@@ -40,7 +74,7 @@ buffer_object::buffer_object(buffer_object&& other) noexcept
 buffer_object& buffer_object::operator=(buffer_object&& other) noexcept {
     if (this != &other) {
         if (name_)
-            glDeleteBuffers(1, &name_);
+            delete_buffer(name_);
         name_ = std::exchange(other.name_, 0);
         target_ = other.target_;
     }
@@ -49,7 +83,7 @@ buffer_object& buffer_object::operator=(buffer_object&& other) noexcept {
 
 buffer_object::~buffer_object() {
     if (name_)
-        glDeleteBuffers(1, &name_);
+        delete_buffer(name_);
 }
 
 }  // namespace tov

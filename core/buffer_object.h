@@ -30,15 +30,21 @@ public:
     static GLenum EngineToGLUsage(usage u);
 
     // Binds the buffer to the target and replaces its whole contents with the bytes of `data`.
-    void upload(target t, usage u, buffer const& data) {
-        target_ = EngineToGLBufferTarget(t);
-        glBindBuffer(target_, name_);
-        glBufferData(target_, GLsizeiptr(data.size()), data.data(), EngineToGLUsage(u));
-    }
+    void upload(target t, usage u, buffer const& data);
+    // Binds the buffer to the target it was last given.
+    void bind() const noexcept;
 
     GLuint name() const noexcept { return name_; }
     // The GL target the buffer binds to.
     GLenum gl_target() const noexcept { return target_; }
+
+    // The buffer bound to GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER of the current context, 0 for
+    // none, known without asking OpenGL: the engine binds and deletes buffers only here, so a draw
+    // can check its buffers for nothing. A new context, and no context, have none bound
+    // (`forget_bindings`, called by the render context). Code that binds or deletes buffers with
+    // OpenGL calls of its own must leave the engine's bindings as they were.
+    static GLuint bound(GLenum gl_target) noexcept;
+    static void forget_bindings() noexcept;
 
 private:
     GLuint name_ = 0;

@@ -248,7 +248,10 @@ void canvas::flush(ptr<tov::texture> const& batch_texture, std::size_t quads) {
     render_context& ctx = *context;
     updateIndexBuffer(quads);
     vertex_buffer->upload(buffer_object::target::ARRAY, buffer_object::usage::STATIC, *vertex_data);
-    index_buffer->upload(buffer_object::target::ELEMENT_ARRAY, buffer_object::usage::STATIC, *index_data);
+    if (index_data->size() > uploaded_index_bytes) {
+        index_buffer->upload(buffer_object::target::ELEMENT_ARRAY, buffer_object::usage::STATIC, *index_data);
+        uploaded_index_bytes = index_data->size();
+    }
     uniforms->set("uTex", batch_texture);
 
     ctx.use(shader_program);

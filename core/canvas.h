@@ -145,6 +145,9 @@ private:
     ptr<buffer_object> index_buffer;
     ptr<vertex_attr_list> attributes;
     ptr<uniform_set> uniforms;
+    // Bytes of index data in the index buffer object. The index data only grows, and a batch
+    // uses a prefix of it, so it is uploaded again only when it has grown.
+    std::size_t uploaded_index_bytes = 0;
 
 public:
     // Called after each batch is drawn; empty unless a test installs it.

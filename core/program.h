@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/gl.h"
@@ -35,7 +36,18 @@ public:
     GLuint name() const noexcept { return name_; }
 
 private:
+    // Locations asked for so far. A linked program's locations never change, and the driver's
+    // look-up by name is far dearer than comparing a few short names, so every draw that sets
+    // attributes and uniforms by name asks the driver only once per name and program.
+    struct known_location {
+        std::string name;
+        GLint location;
+    };
+    static GLint const* find(std::vector<known_location> const& known, std::string const& name) noexcept;
+
     GLuint name_ = 0;
+    mutable std::vector<known_location> uniform_locations_;
+    mutable std::vector<known_location> attribute_locations_;
 };
 
 }  // namespace tov

@@ -87,6 +87,7 @@ render_context::render_context(ptr<tov::window> target) : window_(std::move(targ
                          reinterpret_cast<char const*>(glewGetErrorString(result)) + ").");
     }
 
+    buffer_object::forget_bindings();  // the new context is current and has no buffer bound
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glEnable(GL_BLEND);
@@ -103,10 +104,7 @@ render_context::render_context(render_context&& other) noexcept
 
 render_context& render_context::operator=(render_context&& other) noexcept {
     if (this != &other) {
-        if (context_) {
-            SDL_GL_DeleteContext(context_);
-            --live_contexts;
-        }
+        release();
         context_ = std::exchange(other.context_, nullptr);
         window_ = std::move(other.window_);
         program_ = std::move(other.program_);
@@ -117,11 +115,19 @@ render_context& render_context::operator=(render_context&& other) noexcept {
 }
 
 render_context::~render_context() {
-    if (context_) {
-        SDL_GL_DeleteContext(context_);
-        --live_contexts;
-    }
+    release();
     // The members then go in reverse order: uniform set, attribute list, program, window.
+}
+
+void render_context::release() noexcept {
+    if (!context_)
+        return;
+    // Deleting the current context leaves no context current, and so no buffer bound.
+    if (SDL_GL_GetCurrentContext() == context_)
+        buffer_object::forget_bindings();
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+    --live_contexts;
 }
 
 // State.
@@ -135,7 +141,7 @@ void render_context::use(ptr<vertex_attr_list> attributes) { attributes_ = std::
 
 void render_context::use(ptr<uniform_set> uniforms) { uniforms_ = std::move(uniforms); }
 
-void render_context::use(ptr<buffer_object> buffer) { glBindBuffer(buffer->gl_target(), buffer->name()); }
+void render_context::use(ptr<buffer_object> buffer) { buffer->bind(); }
 
 void render_context::use(ptr<frame_buffer> target) {
     GLuint name = target->name();
@@ -220,12 +226,6 @@ private:
     std::vector<GLuint> locations_;
 };
 
-GLint bound(GLenum binding) {
-    GLint name = 0;
-    glGetIntegerv(binding, &name);
-    return name;
-}
-
 }  // namespace
 
 void render_context::blending_mode(enum blending_mode source, enum blending_mode destination) {
@@ -258,9 +258,9 @@ void render_context::draw(primitive_type primitive, index_type index, std::uint6
     vertex_attr_list const& attributes = *attributes_;
     // Without bound buffers GL would read the attribute offsets and the indices as client
     // memory addresses.
-    if (bound(GL_ARRAY_BUFFER_BINDING) == 0)
+    if (buffer_object::bound(GL_ARRAY_BUFFER) == 0)
         throw error("Cannot draw: no array buffer is bound.");
-    if (bound(GL_ELEMENT_ARRAY_BUFFER_BINDING) == 0)
+    if (buffer_object::bound(GL_ELEMENT_ARRAY_BUFFER) == 0)
         throw error("Cannot draw: no element array buffer is bound.");
     if (count > std::uint64_t(INT_MAX))
         throw std::invalid_argument("Index count too large: " + std::to_string(count) + ".");

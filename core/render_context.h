@@ -114,6 +114,9 @@ public:
     void draw(primitive_type primitive, index_type index, std::uint64_t count);
 
 private:
+    // Deletes the OpenGL context, if any.
+    void release() noexcept;
+
     void* context_ = nullptr;  // SDL_GLContext
     ptr<tov::window> window_;
     ptr<program> program_;

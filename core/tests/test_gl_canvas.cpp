@@ -131,6 +131,17 @@ TEST_F(Canvas, IndexDataGrowsAndIsReused) {
     EXPECT_EQ(batches[1].vertices.size(), 10u * 4u * 17u);
 }
 
+TEST_F(Canvas, GrownIndexDataReachesTheBufferObject) {
+    // One quad's indices first; then three quads, whose indices must all be uploaded.
+    draw({make_sprite(red, 0, 0, 4, 4)});
+    draw({make_sprite(blue, 0, 0, 4, 4), make_sprite(blue, 20, 0, 4, 4), make_sprite(blue, 40, 0, 4, 4)});
+    for (int x : {2, 22, 42})
+        EXPECT_EQ(pixel(x, 2, 64), (test::rgba{0, 0, 255, 255})) << x;
+    // A smaller batch later draws from the indices already there.
+    draw({make_sprite(red, 20, 0, 4, 4)});
+    EXPECT_EQ(pixel(22, 2, 64), (test::rgba{255, 0, 0, 255}));
+}
+
 TEST_F(Canvas, LargeBatchesAreSplitNotWrapped) {
     std::vector<ptr<sprite>> many;
     for (std::size_t i = 0; i < canvas::max_batch; ++i)

@@ -161,12 +161,22 @@ TEST_F(Draw, FailuresLeaveNoAttributeArrayEnabled) {
 }
 
 TEST_F(Draw, RefusesToDrawWithoutBoundBuffers) {
+    // A buffer deleted while bound (as when a script finalizes it) leaves its target with none.
+    auto bound_then_deleted = [&](buffer_object::target target) {
+        auto doomed = make_ptr<buffer_object>(target, buffer_object::usage::STATIC, buffer());
+        context->use(doomed);
+    };
     auto target = offscreen(4, 4);
     use_all();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    EXPECT_THROW(draw_quad(), error);
+    bound_then_deleted(buffer_object::target::ELEMENT_ARRAY);
+    try {
+        draw_quad();
+        ADD_FAILURE() << "no exception";
+    } catch (error const& e) {
+        EXPECT_STREQ(e.what(), "Cannot draw: no element array buffer is bound.");
+    }
     context->use(indices);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    bound_then_deleted(buffer_object::target::ARRAY);
     try {
         draw_quad();
         ADD_FAILURE() << "no exception";
@@ -174,7 +184,9 @@ TEST_F(Draw, RefusesToDrawWithoutBoundBuffers) {
         EXPECT_STREQ(e.what(), "Cannot draw: no array buffer is bound.");
     }
     context->use(quad);
+    uniforms->set("tint", make_ptr<vec_t<float, 4>>(0.0f, 1.0f, 0.0f, 1.0f));
     draw_quad();  // bound again: fine
+    EXPECT_EQ(pixel(2, 2, 4), (test::rgba{0, 255, 0, 255}));
 }
 
 TEST_F(Draw, NullProgramLeavesNoCurrentProgram) {

@@ -85,11 +85,15 @@ TEST_F(Resources, ShadersAndPrograms) {
     shader vertex(shader::type::VERTEX, source);
     shader fragment(shader::type::FRAGMENT, std::string_view(fragment_source));
     program linked(vertex, fragment);
-    EXPECT_GE(linked.getAttributeLocation("position"), 0);
-    EXPECT_GE(linked.getUniformLocation("tint"), 0);
-    EXPECT_EQ(linked.getUniformLocation("missing"), -1);
-    EXPECT_EQ(message_of<error>([&] { linked.getAttributeLocation("missing"); }),
-              "Invalid vertex attribute name: missing");
+    // Asked twice: the second answer, remembered, is the driver's too.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(linked.getAttributeLocation("position"), glGetAttribLocation(linked.name(), "position"));
+        EXPECT_EQ(linked.getUniformLocation("tint"), glGetUniformLocation(linked.name(), "tint"));
+        EXPECT_GE(linked.getUniformLocation("tint"), 0);
+        EXPECT_EQ(linked.getUniformLocation("missing"), -1);
+        EXPECT_EQ(message_of<error>([&] { linked.getAttributeLocation("missing"); }),
+                  "Invalid vertex attribute name: missing");
+    }
 
     // Two vertex shaders do not make a program.
     shader other(shader::type::VERTEX, vertex_source);
@@ -99,6 +103,7 @@ TEST_F(Resources, ShadersAndPrograms) {
     program moved(std::move(linked));
     EXPECT_EQ(moved.name(), name);
     EXPECT_EQ(linked.name(), 0u);
+    EXPECT_EQ(moved.getUniformLocation("tint"), glGetUniformLocation(name, "tint"));
 }
 
 TEST_F(Resources, TexturesUploadRowsWithoutPadding) {
