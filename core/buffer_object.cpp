@@ -2,7 +2,6 @@
 #include "core/buffer_object.h"
 
 #include <stdexcept>
-#include <utility>
 
 namespace tov {
 
@@ -32,23 +31,22 @@ GLuint* binding_of(GLenum gl_target) noexcept {
     return gl_target == GL_ELEMENT_ARRAY_BUFFER ? &bound_names[1] : &bound_names[0];
 }
 
-// Deleting a bound buffer leaves its target with none bound.
-void delete_buffer(GLuint name) noexcept {
+}  // namespace
+
+void detail::delete_buffer(GLuint name) noexcept {
     glDeleteBuffers(1, &name);
     for (GLuint& bound : bound_names)
         if (bound == name)
             bound = 0;
 }
 
-}  // namespace
-
 GLuint buffer_object::bound(GLenum gl_target) noexcept { return *binding_of(gl_target); }
 
 void buffer_object::forget_bindings() noexcept { bound_names[0] = bound_names[1] = 0; }
 
 void buffer_object::bind() const noexcept {
-    glBindBuffer(target_, name_);
-    *binding_of(target_) = name_;
+    glBindBuffer(target_, name_.get());
+    *binding_of(target_) = name_.get();
 }
 
 void buffer_object::upload(target t, usage u, buffer const& data) {
@@ -59,7 +57,9 @@ void buffer_object::upload(target t, usage u, buffer const& data) {
 
 buffer_object::buffer_object() {
     detail::require_gl_context("buffer object");
-    glGenBuffers(1, &name_);
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    name_.reset(name);
 }
 
 buffer_object::buffer_object(target t, usage u, buffer const& data) : buffer_object() {
@@ -68,22 +68,8 @@ buffer_object::buffer_object(target t, usage u, buffer const& data) : buffer_obj
     upload(t, u, data);
 }
 
-buffer_object::buffer_object(buffer_object&& other) noexcept
-    : name_(std::exchange(other.name_, 0)), target_(other.target_) {}
-
-buffer_object& buffer_object::operator=(buffer_object&& other) noexcept {
-    if (this != &other) {
-        if (name_)
-            delete_buffer(name_);
-        name_ = std::exchange(other.name_, 0);
-        target_ = other.target_;
-    }
-    return *this;
-}
-
-buffer_object::~buffer_object() {
-    if (name_)
-        delete_buffer(name_);
-}
+buffer_object::buffer_object(buffer_object&& other) noexcept = default;
+buffer_object& buffer_object::operator=(buffer_object&& other) noexcept = default;
+buffer_object::~buffer_object() = default;
 
 }  // namespace tov

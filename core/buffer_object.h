@@ -9,6 +9,11 @@
 
 namespace tov {
 
+namespace detail {
+// Deletes a buffer name; a target it was bound to is left with none bound.
+void delete_buffer(GLuint name) noexcept;
+}  // namespace detail
+
 class TOV_API buffer_object {
 public:
     enum class target : std::int32_t { ARRAY = 0, ELEMENT_ARRAY = 1 };
@@ -34,7 +39,7 @@ public:
     // Binds the buffer to the target it was last given.
     void bind() const noexcept;
 
-    GLuint name() const noexcept { return name_; }
+    GLuint name() const noexcept { return name_.get(); }
     // The GL target the buffer binds to.
     GLenum gl_target() const noexcept { return target_; }
 
@@ -47,7 +52,7 @@ public:
     static void forget_bindings() noexcept;
 
 private:
-    GLuint name_ = 0;
+    unique_name<GLuint, detail::delete_buffer> name_;
     GLenum target_ = GL_ARRAY_BUFFER;
 };
 

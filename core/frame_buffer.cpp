@@ -8,28 +8,24 @@ namespace tov {
 frame_buffer::frame_buffer(ptr<texture> colour) : colour_(std::move(colour)) {
     GLuint texture_name = detail::InternalTextureId(*colour_);
     detail::require_gl_context("frame buffer");
-    glGenFramebuffers(1, &name_);
-    glBindFramebuffer(GL_FRAMEBUFFER, name_);
+    GLuint name = 0;
+    glGenFramebuffers(1, &name);
+    name_.reset(name);
+    glBindFramebuffer(GL_FRAMEBUFFER, name);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_name, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-frame_buffer::frame_buffer(frame_buffer&& other) noexcept
-    : name_(std::exchange(other.name_, 0)), colour_(std::move(other.colour_)) {}
+frame_buffer::frame_buffer(frame_buffer&& other) noexcept = default;
 
 frame_buffer& frame_buffer::operator=(frame_buffer&& other) noexcept {
-    if (this != &other) {
-        if (name_)
-            glDeleteFramebuffers(1, &name_);
-        name_ = std::exchange(other.name_, 0);
-        colour_ = std::move(other.colour_);
-    }
+    // The old frame buffer goes before its texture, as in destruction (a defaulted assignment would
+    // follow the declaration order and release the texture first).
+    name_ = std::move(other.name_);
+    colour_ = std::move(other.colour_);
     return *this;
 }
 
-frame_buffer::~frame_buffer() {
-    if (name_)
-        glDeleteFramebuffers(1, &name_);
-}
+frame_buffer::~frame_buffer() = default;
 
 }  // namespace tov

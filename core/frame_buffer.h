@@ -19,13 +19,15 @@ public:
     frame_buffer& operator=(frame_buffer const&) = delete;
     ~frame_buffer();
 
-    GLuint name() const noexcept { return name_; }
+    GLuint name() const noexcept { return name_.get(); }
     // The colour texture (null after a move).
     ptr<texture> const& colour() const noexcept { return colour_; }
 
 private:
-    GLuint name_ = 0;
     ptr<texture> colour_;
+    // Declared after the texture so that it is released first: the frame buffer goes before the
+    // texture attached to it.
+    unique_name<GLuint, detail::delete_frame_buffer> name_;
 };
 
 }  // namespace tov

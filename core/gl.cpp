@@ -1,4 +1,4 @@
-// The current-context check of the GL layer, and info-log reading.
+// The current-context check of the GL layer, the release of GL object names, and info-log reading.
 #include "core/gl.h"
 
 #include <memory>
@@ -16,6 +16,14 @@ void require_gl_context(char const* what) {
         throw init_error(std::string("Cannot create ") + what +
                          ": no current OpenGL context (create a render context first).");
 }
+
+void delete_frame_buffer(GLuint name) noexcept { glDeleteFramebuffers(1, &name); }
+
+void delete_program(GLuint name) noexcept { glDeleteProgram(name); }
+
+void delete_shader(GLuint name) noexcept { glDeleteShader(name); }
+
+void delete_texture(GLuint name) noexcept { glDeleteTextures(1, &name); }
 
 std::string read_info_log(GLuint name, PFNGLGETSHADERIVPROC get_parameter, PFNGLGETSHADERINFOLOGPROC get_log,
                           char const* none) {

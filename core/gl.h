@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 
 #include "core/error.h"
+#include "core/unique_name.h"
 
 namespace tov::detail {
 
@@ -17,6 +18,12 @@ TOV_API void require_gl_context(char const* what);
 
 // The info log of a shader or program (glGetShaderiv/glGetShaderInfoLog or their program
 // counterparts), or `none` when it is empty.
+// Free one GL object name (the release functions of the GL object classes' owned names).
+void delete_frame_buffer(GLuint name) noexcept;
+void delete_program(GLuint name) noexcept;
+void delete_shader(GLuint name) noexcept;
+void delete_texture(GLuint name) noexcept;
+
 std::string read_info_log(GLuint name, PFNGLGETSHADERIVPROC get_parameter, PFNGLGETSHADERINFOLOGPROC get_log,
                           char const* none);
 

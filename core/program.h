@@ -33,7 +33,7 @@ public:
     // Throws tov::error "Invalid vertex attribute name: " + name for an unknown name.
     GLint getAttributeLocation(std::string const& name) const;
 
-    GLuint name() const noexcept { return name_; }
+    GLuint name() const noexcept { return name_.get(); }
 
 private:
     // Locations asked for so far. A linked program's locations never change, and the driver's
@@ -45,7 +45,7 @@ private:
     };
     static GLint const* find(std::vector<known_location> const& known, std::string const& name) noexcept;
 
-    GLuint name_ = 0;
+    unique_name<GLuint, detail::delete_program> name_;
     mutable std::vector<known_location> uniform_locations_;
     mutable std::vector<known_location> attribute_locations_;
 };

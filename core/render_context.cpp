@@ -61,6 +61,14 @@ std::size_t live_contexts = 0;
 
 }  // namespace
 
+void detail::delete_gl_context(void* context) noexcept {
+    // Deleting the current context leaves no context current, and so no buffer bound.
+    if (SDL_GL_GetCurrentContext() == context)
+        buffer_object::forget_bindings();
+    SDL_GL_DeleteContext(context);
+    --live_contexts;
+}
+
 render_context::render_context(ptr<tov::window> target) : window_(std::move(target)) {
     if (live_contexts > 0)
         throw init_error("Failed to create OpenGL context: a render context already exists (only one may be live).");
@@ -75,60 +83,40 @@ render_context::render_context(ptr<tov::window> target) : window_(std::move(targ
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     SDL_Window* handle = window_->handle();
-    context_ = SDL_GL_CreateContext(handle);
-    if (!context_)
+    SDL_GLContext context = SDL_GL_CreateContext(handle);
+    if (!context)
         throw init_error(std::string("Failed to create OpenGL context (SDL error: ") + SDL_GetError() + ").");
+    // Counted from here on: the member's release (also when a throw below destroys it) uncounts it.
+    ++live_contexts;
+    context_.reset(context);
 
     GLenum result = glewInit();
-    if (result != GLEW_OK) {
-        SDL_GL_DeleteContext(context_);
-        context_ = nullptr;
+    if (result != GLEW_OK)
         throw init_error(std::string("Failed to initialize GLEW (GLEW error: ") +
                          reinterpret_cast<char const*>(glewGetErrorString(result)) + ").");
-    }
 
     buffer_object::forget_bindings();  // the new context is current and has no buffer bound
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    ++live_contexts;
 }
 
-render_context::render_context(render_context&& other) noexcept
-    : context_(std::exchange(other.context_, nullptr)),
-      window_(std::move(other.window_)),
-      program_(std::move(other.program_)),
-      attributes_(std::move(other.attributes_)),
-      uniforms_(std::move(other.uniforms_)) {}
+render_context::render_context(render_context&& other) noexcept = default;
 
 render_context& render_context::operator=(render_context&& other) noexcept {
-    if (this != &other) {
-        release();
-        context_ = std::exchange(other.context_, nullptr);
-        window_ = std::move(other.window_);
-        program_ = std::move(other.program_);
-        attributes_ = std::move(other.attributes_);
-        uniforms_ = std::move(other.uniforms_);
-    }
+    // The old GL context goes first, as in destruction (a defaulted assignment would follow the
+    // declaration order and could release the window before the context made on it).
+    context_ = std::move(other.context_);
+    window_ = std::move(other.window_);
+    program_ = std::move(other.program_);
+    attributes_ = std::move(other.attributes_);
+    uniforms_ = std::move(other.uniforms_);
     return *this;
 }
 
-render_context::~render_context() {
-    release();
-    // The members then go in reverse order: uniform set, attribute list, program, window.
-}
-
-void render_context::release() noexcept {
-    if (!context_)
-        return;
-    // Deleting the current context leaves no context current, and so no buffer bound.
-    if (SDL_GL_GetCurrentContext() == context_)
-        buffer_object::forget_bindings();
-    SDL_GL_DeleteContext(context_);
-    context_ = nullptr;
-    --live_contexts;
-}
+// The members go in reverse order: GL context, uniform set, attribute list, program, window.
+render_context::~render_context() = default;
 
 // State.
 

@@ -13,11 +13,18 @@
 #include "core/ptr.h"
 #include "core/texture.h"
 #include "core/uniform_set.h"
+#include "core/unique_name.h"
 #include "core/vec.h"
 #include "core/vertex_attr_list.h"
 #include "core/window.h"
 
 namespace tov {
+
+namespace detail {
+// Deletes an SDL_GLContext (forgetting the buffer bindings when it is the current one) and counts
+// one live render context less.
+void delete_gl_context(void* context) noexcept;
+}  // namespace detail
 
 // Uploads one uniform value at a location of the program in use. Textures go to consecutive
 // texture units, counted by `next_unit` across the values of one draw, so several samplers can
@@ -114,14 +121,13 @@ public:
     void draw(primitive_type primitive, index_type index, std::uint64_t count);
 
 private:
-    // Deletes the OpenGL context, if any.
-    void release() noexcept;
-
-    void* context_ = nullptr;  // SDL_GLContext
     ptr<tov::window> window_;
     ptr<program> program_;
     ptr<vertex_attr_list> attributes_;
     ptr<uniform_set> uniforms_;
+    // Declared last so that it is destroyed first: the GL context goes before the window it was made
+    // on (and before the objects kept for draws, which is the order they have always been released in).
+    unique_name<void*, detail::delete_gl_context> context_;  // SDL_GLContext
 };
 
 }  // namespace tov

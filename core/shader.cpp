@@ -4,7 +4,6 @@
 #include <climits>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 namespace tov {
 
@@ -27,41 +26,28 @@ shader::shader(type t, std::string_view source) {
     if (source.size() > std::size_t(INT_MAX))
         throw error("Shader source too large: " + std::to_string(source.size()) + " bytes.");
     detail::require_gl_context("shader");
-    name_ = glCreateShader(gl_type);
-    if (name_ == 0)
+    name_.reset(glCreateShader(gl_type));
+    if (!name_)
         throw error("Cannot create shader.");
 
+    GLuint name = name_.get();
     char const* text = source.data();
     GLint length = GLint(source.size());
-    glShaderSource(name_, 1, &text, &length);
-    glCompileShader(name_);
+    glShaderSource(name, 1, &text, &length);
+    glCompileShader(name);
     GLint status = 0;
-    glGetShaderiv(name_, GL_COMPILE_STATUS, &status);
+    glGetShaderiv(name, GL_COMPILE_STATUS, &status);
     if (status)
         return;
 
-    std::string log = detail::read_info_log(name_, glGetShaderiv, glGetShaderInfoLog, "No compilation log.");
-    glDeleteShader(name_);
-    name_ = 0;
-    throw compilation_error(log);
+    // The throw destroys the member, which deletes the shader.
+    throw compilation_error(detail::read_info_log(name, glGetShaderiv, glGetShaderInfoLog, "No compilation log."));
 }
 
 shader::shader(type t, buffer const& source) : shader(t, std::string_view(source.data(), source.size())) {}
 
-shader::shader(shader&& other) noexcept : name_(std::exchange(other.name_, 0)) {}
-
-shader& shader::operator=(shader&& other) noexcept {
-    if (this != &other) {
-        if (name_)
-            glDeleteShader(name_);
-        name_ = std::exchange(other.name_, 0);
-    }
-    return *this;
-}
-
-shader::~shader() {
-    if (name_)
-        glDeleteShader(name_);
-}
+shader::shader(shader&& other) noexcept = default;
+shader& shader::operator=(shader&& other) noexcept = default;
+shader::~shader() = default;
 
 }  // namespace tov

@@ -30,10 +30,10 @@ public:
     shader& operator=(shader const&) = delete;
     ~shader();
 
-    GLuint name() const noexcept { return name_; }
+    GLuint name() const noexcept { return name_.get(); }
 
 private:
-    GLuint name_ = 0;
+    unique_name<GLuint, detail::delete_shader> name_;
 };
 
 }  // namespace tov

@@ -3,11 +3,10 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
 namespace tov {
 
-GLuint detail::InternalTextureId(texture const& t) noexcept { return t.name_; }
+GLuint detail::InternalTextureId(texture const& t) noexcept { return t.name_.get(); }
 
 texture::texture(image const& source) : info_(*source.image_info()) { CommonTextureInit(source.data().data()); }
 
@@ -28,8 +27,10 @@ void texture::CommonTextureInit(void const* pixels) {
         throw error("Texture size " + std::to_string(info_.width) + " x " + std::to_string(info_.height) +
                     " exceeds the largest texture size of this OpenGL: " + std::to_string(max_size) + ".");
 
-    glGenTextures(1, &name_);
-    glBindTexture(GL_TEXTURE_2D, name_);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    name_.reset(name);
+    glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -39,21 +40,8 @@ void texture::CommonTextureInit(void const* pixels) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-texture::texture(texture&& other) noexcept : info_(other.info_), name_(std::exchange(other.name_, 0)) {}
-
-texture& texture::operator=(texture&& other) noexcept {
-    if (this != &other) {
-        if (name_)
-            glDeleteTextures(1, &name_);
-        info_ = other.info_;
-        name_ = std::exchange(other.name_, 0);
-    }
-    return *this;
-}
-
-texture::~texture() {
-    if (name_)
-        glDeleteTextures(1, &name_);
-}
+texture::texture(texture&& other) noexcept = default;
+texture& texture::operator=(texture&& other) noexcept = default;
+texture::~texture() = default;
 
 }  // namespace tov

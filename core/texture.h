@@ -35,7 +35,7 @@ private:
     void CommonTextureInit(void const* pixels);
 
     image_info info_;
-    GLuint name_ = 0;
+    unique_name<GLuint, detail::delete_texture> name_;
 };
 
 }  // namespace tov

@@ -6,11 +6,16 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/unique_name.h"
 #include "core/vec.h"
 
 struct SDL_Window;
 
 namespace tov {
+
+namespace detail {
+void destroy_window(SDL_Window* handle) noexcept;
+}  // namespace detail
 
 class TOV_API window {
 public:
@@ -46,10 +51,10 @@ public:
     void relative_mouse_mode(bool enabled);
 
     // The SDL handle, null after a move; the render context creates its context on it.
-    SDL_Window* handle() const noexcept { return handle_; }
+    SDL_Window* handle() const noexcept { return handle_.get(); }
 
 private:
-    SDL_Window* handle_ = nullptr;
+    unique_name<SDL_Window*, detail::destroy_window> handle_;
 };
 
 constexpr window::options operator|(window::options a, window::options b) noexcept {

@@ -18,39 +18,33 @@ namespace {
 
 }  // namespace
 
+void detail::unloadObject(void* object) noexcept { SDL_UnloadObject(object); }
+
 Module::Module(char const* path) {
-    void* object = SDL_LoadObject(path);
+    // Unloaded again by its destructor when a check below fails (after the reason was read).
+    tov::unique_name<void*, detail::unloadObject> object(SDL_LoadObject(path));
     if (!object)
         failToLoad(SDL_GetError());
-    auto const function = reinterpret_cast<ModuleInfoFunction>(SDL_LoadFunction(object, moduleInfoSymbol));
-    if (!function) {
-        std::string const reason = SDL_GetError();
-        SDL_UnloadObject(object);
-        failToLoad(reason);
-    }
+    auto const function = reinterpret_cast<ModuleInfoFunction>(SDL_LoadFunction(object.get(), moduleInfoSymbol));
+    if (!function)
+        failToLoad(SDL_GetError());
     // A record without a name or a registration function cannot be registered: it is refused
     // like a missing record.
     ModuleInfo const* record = function();
-    if (!record || !record->name || !record->registerModule) {
-        SDL_UnloadObject(object);
+    if (!record || !record->name || !record->registerModule)
         failToLoad("Invalid module information.");
-    }
-    handle = object;
+    handle = std::move(object);
     info = record;
 }
 
-Module::Module(Module&& other) noexcept
-    : handle(std::exchange(other.handle, nullptr)), info(std::exchange(other.info, nullptr)) {}
+Module::Module(Module&& other) noexcept : handle(std::move(other.handle)), info(std::exchange(other.info, nullptr)) {}
 
 Module& Module::operator=(Module&& other) noexcept {
-    std::swap(handle, other.handle);
-    std::swap(info, other.info);
+    handle = std::move(other.handle);
+    info = std::exchange(other.info, nullptr);
     return *this;
 }
 
-Module::~Module() {
-    if (handle)
-        SDL_UnloadObject(handle);
-}
+Module::~Module() = default;
 
 }  // namespace tovjs

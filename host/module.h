@@ -1,9 +1,15 @@
 // The host's handle of one loaded module file: the shared object and the module record it exports.
 #pragma once
 
+#include "core/unique_name.h"
 #include "tovjs/module_info.h"
 
 namespace tovjs {
+
+namespace detail {
+// Unloads a shared object loaded with SDL_LoadObject.
+void unloadObject(void* object) noexcept;
+}  // namespace detail
 
 class Module {
 public:
@@ -11,8 +17,9 @@ public:
     // "Failed to load module. Reason: ..." when the file cannot be loaded, lacks the exported
     // function, or returns no record or one without a name or registration function.
     explicit Module(char const* path);
+    // A move leaves `other` without library or record.
     Module(Module&& other) noexcept;
-    // Exchanges the two handles: the old library is released with the moved-from object.
+    // Unloads the library held before taking over `other`'s.
     Module& operator=(Module&& other) noexcept;
     Module(Module const&) = delete;
     Module& operator=(Module const&) = delete;
@@ -21,7 +28,8 @@ public:
     ModuleInfo const& moduleInfo() const { return *info; }
 
 private:
-    void* handle = nullptr;
+    tov::unique_name<void*, detail::unloadObject> handle;
+    // Points into the library: valid while `handle` holds it.
     ModuleInfo const* info = nullptr;
 };
 
