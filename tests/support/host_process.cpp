@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -211,9 +210,13 @@ void writeProject(std::filesystem::path const& directory, std::string const& mai
 
 std::vector<std::string> lines(std::string const& text) {
     std::vector<std::string> result;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        result.push_back(line);
+    std::string::size_type start = 0;
+    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        result.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start != text.size())
+        result.push_back("<unterminated>" + text.substr(start));
     return result;
 }
 

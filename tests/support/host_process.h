@@ -92,7 +92,8 @@ std::string moduleFileName(std::string const& base, bool debug);
 // A project directory with "setup.json" naming "main.js" and the given main script.
 void writeProject(std::filesystem::path const& directory, std::string const& mainScript);
 
-// The lines of a text.
+// The lines of a text, without their line feeds. A last line that has no line feed comes back
+// as "<unterminated>" + its text, so that comparing lines also checks that the text ends with one.
 std::vector<std::string> lines(std::string const& text);
 
 // The last line of a text, line ends after it ignored.

@@ -1,13 +1,9 @@
 // Test fixture of the documentation tests: stand-ins for the engine's native types, registered
-// under the script names the core module gives them in its collecting pass, and small helpers
-// to compare generated text line by line.
+// under the script names the core module gives them in its collecting pass.
 #pragma once
 
-#include <string>
-#include <typeindex>
-#include <vector>
-
 #include "tovjs/duk_doc_builder.h"
+#include "tovjs/duk_doc_gen.h"
 
 namespace doc_test {
 
@@ -59,63 +55,48 @@ enum class key_modifier : unsigned int { none = 0 };
 enum class mouse_button_state { up, down };
 enum class image_format { rgb, rgba };
 
-template <typename T>
-void registerName(tovjs::DukDocBuilder& builder, std::string name) {
-    builder.typeNames.try_emplace(std::type_index(typeid(T)), tovjs::DukDocBuilder::TypeName{builder.moduleName, name});
-}
+// Types are registered as the walk's collecting pass records them.
+using tovjs::detail::docRecordName;
 
 // The collecting pass of the core module, for the types these tests name.
 inline void registerCoreNames(tovjs::DukDocBuilder& builder) {
     builder.moduleName = "tovra-core";
-    registerName<vec_t<float, 2>>(builder, "Vec2");
-    registerName<vec_t<float, 3>>(builder, "Vec3");
-    registerName<vec_t<float, 4>>(builder, "Vec4");
-    registerName<vec_t<double, 2>>(builder, "DVec2");
-    registerName<vec_t<double, 3>>(builder, "DVec3");
-    registerName<vec_t<double, 4>>(builder, "DVec4");
-    registerName<vec_t<int, 2>>(builder, "IVec2");
-    registerName<vec_t<unsigned int, 2>>(builder, "UVec2");
-    registerName<mat_t<float, 2, 2>>(builder, "Mat2");
-    registerName<mat_t<float, 3, 3>>(builder, "Mat3");
-    registerName<mat_t<float, 4, 4>>(builder, "Mat4");
-    registerName<mat_t<double, 2, 2>>(builder, "DMat2");
-    registerName<mat_t<double, 3, 3>>(builder, "DMat3");
-    registerName<mat_t<double, 4, 4>>(builder, "DMat4");
-    registerName<rect_t<float, 2>>(builder, "Rect2");
-    registerName<buffer>(builder, "Buffer");
-    registerName<file>(builder, "File");
-    registerName<file_mode>(builder, "File.Mode");
-    registerName<directory>(builder, "Directory");
-    registerName<local_file_system>(builder, "LocalFileSystem");
-    registerName<font>(builder, "Font");
-    registerName<image>(builder, "Image");
-    registerName<image_info>(builder, "ImageInfo");
-    registerName<image_format>(builder, "ImageInfo.Format");
-    registerName<key_press>(builder, "KeyPress");
-    registerName<key_state>(builder, "KeyPress.State");
-    registerName<key_modifier>(builder, "KeyPress.Modifier");
-    registerName<mouse_button_state>(builder, "MouseButton.State");
-    registerName<render_context>(builder, "RenderContext");
-    registerName<render_context::blending_mode>(builder, "RenderContext.BlendingMode");
-    registerName<render_context::index_type>(builder, "RenderContext.IndexType");
-    registerName<sprite>(builder, "Sprite");
-    registerName<sprite_sheet>(builder, "SpriteSheet");
-    registerName<texture>(builder, "Texture");
-    registerName<window>(builder, "Window");
-    registerName<window::options>(builder, "Window.Options");
-}
-
-// Output text split at line feeds; the text must end with one.
-inline std::vector<std::string> lines(std::string const& text) {
-    std::vector<std::string> result;
-    std::string::size_type start = 0;
-    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        result.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    if (start != text.size())
-        result.push_back("<unterminated>" + text.substr(start));
-    return result;
+    docRecordName<vec_t<float, 2>>(builder, "Vec2");
+    docRecordName<vec_t<float, 3>>(builder, "Vec3");
+    docRecordName<vec_t<float, 4>>(builder, "Vec4");
+    docRecordName<vec_t<double, 2>>(builder, "DVec2");
+    docRecordName<vec_t<double, 3>>(builder, "DVec3");
+    docRecordName<vec_t<double, 4>>(builder, "DVec4");
+    docRecordName<vec_t<int, 2>>(builder, "IVec2");
+    docRecordName<vec_t<unsigned int, 2>>(builder, "UVec2");
+    docRecordName<mat_t<float, 2, 2>>(builder, "Mat2");
+    docRecordName<mat_t<float, 3, 3>>(builder, "Mat3");
+    docRecordName<mat_t<float, 4, 4>>(builder, "Mat4");
+    docRecordName<mat_t<double, 2, 2>>(builder, "DMat2");
+    docRecordName<mat_t<double, 3, 3>>(builder, "DMat3");
+    docRecordName<mat_t<double, 4, 4>>(builder, "DMat4");
+    docRecordName<rect_t<float, 2>>(builder, "Rect2");
+    docRecordName<buffer>(builder, "Buffer");
+    docRecordName<file>(builder, "File");
+    docRecordName<file_mode>(builder, "File.Mode");
+    docRecordName<directory>(builder, "Directory");
+    docRecordName<local_file_system>(builder, "LocalFileSystem");
+    docRecordName<font>(builder, "Font");
+    docRecordName<image>(builder, "Image");
+    docRecordName<image_info>(builder, "ImageInfo");
+    docRecordName<image_format>(builder, "ImageInfo.Format");
+    docRecordName<key_press>(builder, "KeyPress");
+    docRecordName<key_state>(builder, "KeyPress.State");
+    docRecordName<key_modifier>(builder, "KeyPress.Modifier");
+    docRecordName<mouse_button_state>(builder, "MouseButton.State");
+    docRecordName<render_context>(builder, "RenderContext");
+    docRecordName<render_context::blending_mode>(builder, "RenderContext.BlendingMode");
+    docRecordName<render_context::index_type>(builder, "RenderContext.IndexType");
+    docRecordName<sprite>(builder, "Sprite");
+    docRecordName<sprite_sheet>(builder, "SpriteSheet");
+    docRecordName<texture>(builder, "Texture");
+    docRecordName<window>(builder, "Window");
+    docRecordName<window::options>(builder, "Window.Options");
 }
 
 }  // namespace doc_test

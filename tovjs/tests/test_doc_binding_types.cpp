@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <typeindex>
 #include <vector>
 
 #include "core/canvas.h"
@@ -18,28 +17,27 @@
 #include "duk/input_range.h"
 #include "duk/safe_handle.h"
 #include "tovjs/duk_doc_builder.h"
+#include "tovjs/duk_doc_gen.h"
 
 namespace {
 
 using tovjs::DukDocBuilder;
 
-template <typename T>
-void registerName(DukDocBuilder& builder, std::string name) {
-    builder.typeNames.try_emplace(std::type_index(typeid(T)), DukDocBuilder::TypeName{builder.moduleName, name});
-}
+// Types are registered as the walk's collecting pass records them.
+using tovjs::detail::docRecordName;
 
 class DocBindingTypes : public ::testing::Test {
 protected:
     DocBindingTypes() {
         builder.moduleName = "tovra-core";
-        registerName<tov::canvas>(builder, "Canvas");
-        registerName<tov::sprite>(builder, "Sprite");
-        registerName<tov::font>(builder, "Font");
-        registerName<tov::mat_t<float, 3, 3>>(builder, "Mat3");
-        registerName<tov::vec_t<float, 4>>(builder, "Vec4");
-        registerName<tov::local_file_system>(builder, "LocalFileSystem");
-        registerName<tov::file>(builder, "File");
-        registerName<tov::file_mode>(builder, "File.Mode");
+        docRecordName<tov::canvas>(builder, "Canvas");
+        docRecordName<tov::sprite>(builder, "Sprite");
+        docRecordName<tov::font>(builder, "Font");
+        docRecordName<tov::mat_t<float, 3, 3>>(builder, "Mat3");
+        docRecordName<tov::vec_t<float, 4>>(builder, "Vec4");
+        docRecordName<tov::local_file_system>(builder, "LocalFileSystem");
+        docRecordName<tov::file>(builder, "File");
+        docRecordName<tov::file_mode>(builder, "File.Mode");
     }
     DukDocBuilder builder;
 };

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "doc_fixture.h"
+#include "host_process.h"
 #include "tovjs/constructor.h"
 
 namespace {
@@ -40,9 +41,9 @@ class DocClass : public ::testing::Test {
 protected:
     DocClass() {
         registerCoreNames(builder);
-        registerName<shader>(builder, "Shader");
-        registerName<shader::type>(builder, "Shader.Type");
-        registerName<quit_event>(builder, "QuitEvent");
+        docRecordName<shader>(builder, "Shader");
+        docRecordName<shader::type>(builder, "Shader.Type");
+        docRecordName<quit_event>(builder, "QuitEvent");
     }
 
     DukDocBuilder builder;
@@ -111,7 +112,7 @@ TEST_F(DocClass, MatrixHeaderStartsWithArgumentFreeConstructor) {
               "   :noindex:\n"
               "\n"
               "   :param tovra-core.DMat2 todoName0: Todo desc.\n");
-    EXPECT_EQ(lines(builder.output).size(), 32u);
+    EXPECT_EQ(host_test::lines(builder.output).size(), 32u);
     EXPECT_EQ(builder.indent, 0u);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "doc_fixture.h"
+#include "host_process.h"
 
 namespace {
 
@@ -42,10 +43,10 @@ TEST_F(DocEnum, IndexTypeInClassBody) {
 
 TEST_F(DocEnum, IntegerValuedEnumerationAtModuleLevel) {
     // Event.Type registers its plain integer type; it still shows as "Number".
-    registerName<unsigned long long>(builder, "Event.Type");
+    docRecordName<unsigned long long>(builder, "Event.Type");
     builder.appendEnumProperty("Type", "KEY_PRESS", 0ull, "MOUSE_MOVE", 1ull, "MOUSE_BUTTON", 2ull, "MOUSE_WHEEL", 3ull,
                                "QUIT", 4ull, "NULL", 5ull);
-    auto lines = doc_test::lines(builder.output);
+    auto lines = host_test::lines(builder.output);
     ASSERT_EQ(lines.size(), 8u + 2 * 6);
     EXPECT_EQ(lines[2], ".. doc-hash: 4d4f068bd17ceb3bffe41e7a7db085282cf1d2ad");
     EXPECT_EQ(lines[4], ".. js:attribute:: Type");
@@ -61,7 +62,7 @@ TEST_F(DocEnum, SameShortNameDiffersOnlyInHash) {
     mouse.indent = key.indent = 3;
     mouse.appendEnumProperty("State", "UP", mouse_button_state::up, "DOWN", mouse_button_state::down);
     key.appendEnumProperty("State", "UP", key_state::up, "DOWN", key_state::down);
-    auto mouseLines = doc_test::lines(mouse.output), keyLines = doc_test::lines(key.output);
+    auto mouseLines = host_test::lines(mouse.output), keyLines = host_test::lines(key.output);
     ASSERT_EQ(mouseLines.size(), 12u);
     EXPECT_EQ(mouseLines[2], "   .. doc-hash: 14c530a17260fe22df9ed120b16c4a3f6b267db9");
     EXPECT_EQ(keyLines[2], "   .. doc-hash: 29bfcff6698d48e4875002c4b6dc72180a50071b");
@@ -76,7 +77,7 @@ TEST_F(DocEnum, LongMemberListsInPassingOrder) {
                                key_modifier(128), "CTRL", key_modifier(192), "ALT_LEFT", key_modifier(256), "ALT_RIGHT",
                                key_modifier(512), "ALT", key_modifier(768), "NUM_LOCK", key_modifier(4096), "CAPS_LOCK",
                                key_modifier(8192));
-    auto lines = doc_test::lines(builder.output);
+    auto lines = host_test::lines(builder.output);
     ASSERT_EQ(lines.size(), 32u);
     EXPECT_EQ(lines[2], "   .. doc-hash: cd0645fb11c6ce917bb6880af0a138e46b2392cf");
     EXPECT_EQ(lines[30], "      .. js:attribute:: Modifier.CAPS_LOCK");
@@ -88,7 +89,7 @@ TEST_F(DocEnum, LongMemberListsInPassingOrder) {
                                "BORDERLESS", o(16), "RESIZABLE", o(32), "MINIMIZED", o(64), "MAXIMIZED", o(128),
                                "INPUT_GRABBED", o(256), "INPUT_FOCUS", o(512), "MOUSE_FOCUS", o(1024), "MOUSE_CAPTURE",
                                o(16384));
-    EXPECT_EQ(doc_test::lines(builder.output)[2], "   .. doc-hash: ebc518f7aea4a1482215692ae930b14be211d2f0");
+    EXPECT_EQ(host_test::lines(builder.output)[2], "   .. doc-hash: ebc518f7aea4a1482215692ae930b14be211d2f0");
 }
 
 TEST_F(DocEnum, UnregisteredEnumerationSingleMember) {

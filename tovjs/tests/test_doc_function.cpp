@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "doc_fixture.h"
+#include "host_process.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ TEST_F(DocFunction, EntriesFollowOneAnotherAndIgnoreThePass) {
     builder.output = "x\n";
     DukDocBuilder::AppendFunction<render_context&, void, std::tuple<>>::run("useDefaultFrameBuffer", true, builder);
     DukDocBuilder::AppendFunction<file&, buffer, std::tuple<>>::run("read", true, builder);
-    auto lines = doc_test::lines(builder.output);
+    auto lines = host_test::lines(builder.output);
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[5], "   .. js:method:: useDefaultFrameBuffer()");
     // Two empty lines open the next entry: nothing else separates them.

@@ -27,7 +27,7 @@ class DocSignature : public ::testing::Test {
 protected:
     DocSignature() {
         registerCoreNames(builder);
-        registerName<uniform_value>(builder, "Uniform");
+        docRecordName<uniform_value>(builder, "Uniform");
     }
     template <typename Self, typename Ret, typename... Args>
     std::string method(std::string const& name) {
@@ -71,7 +71,7 @@ TEST_F(DocSignature, ParamLinesNameTypesPlainlyAtTheIndent) {
 
 TEST_F(DocSignature, MethodTexts) {
     using uniform = std::variant<float, tov::ptr<vec2>>;
-    registerName<uniform>(builder, "Uniform");
+    docRecordName<uniform>(builder, "Uniform");
     Text const texts[] = {
         {method<sprite_sheet const&, tov::ptr<sprite>, std::string_view>("sprite"),
          "method: tovra-core.SpriteSheet tovra-core.Sprite sprite(String)"},

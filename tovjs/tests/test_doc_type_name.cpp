@@ -44,8 +44,8 @@ TEST_F(DocTypeName, PrimitivesShowFixedWords) {
 
 TEST_F(DocTypeName, ArithmeticTypeStaysNumberWhenRegistered) {
     // An enumeration whose native type is a plain integer registers that integer type.
-    registerName<unsigned long long>(builder, "Event.Type");
-    registerName<bool>(builder, "Flag");
+    docRecordName<unsigned long long>(builder, "Event.Type");
+    docRecordName<bool>(builder, "Flag");
     EXPECT_EQ(builder.typeName<unsigned long long>(true), "Number");
     EXPECT_EQ(builder.typeName<bool>(true), "Boolean");
 }
@@ -93,7 +93,7 @@ TEST_F(DocTypeName, IterableShowsItsElementWithoutLookup) {
 
 TEST_F(DocTypeName, FirstRegistrationWinsAndNamesCarryTheRegisteringModule) {
     builder.moduleName = "tovra-sfx";
-    registerName<buffer>(builder, "SoundBuffer");
+    docRecordName<buffer>(builder, "SoundBuffer");
     EXPECT_EQ(builder.typeName<buffer>(true), "tovra-core.Buffer");
 }
 
