@@ -63,12 +63,13 @@ struct DukModule {
         Class(Class const&) = delete;
         Class& operator=(Class const&) = delete;
 
-        // Finishes the class, also when a member step threw: the prototype goes into the class's
-        // holder and onto the constructor, the constructor into the exports object.
+        // Finishes the class, also when a member step threw: the prototype gets the record
+        // finalizer and goes into the class's holder and onto the constructor, the constructor
+        // into the exports object.
         ~Class() {
             // A member step that threw may have left its own pushes above the prototype.
             duk_set_top(ctx, top);
-            duk::class_traits_prototype<T>::heap_ptr = duk_get_heapptr(ctx, -1);
+            duk::detail::register_class_prototype<T>(ctx, -1);
             duk_put_prop_string(ctx, -2, "prototype");
             duk_put_prop_lstring(ctx, index - 1, name.data(), name.size());
         }

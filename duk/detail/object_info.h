@@ -72,6 +72,11 @@ public:
     // A refusal is reported on ctx, the caller's context.
     template <typename T>
     decltype(auto) get(duk_hthread* ctx);
+
+    // The heap pointer of the script object the record is attached to; only ever compared. A
+    // record read through an object is that object's own exactly when this is the object: the
+    // read may also have found a record the object inherits through its prototype chain.
+    void* owner = nullptr;
 };
 
 // The caller-provided storage getImpl writes into: one raw pointer or one handle.
@@ -281,31 +286,23 @@ inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
     return true;
 }
 
-// The finalizer every wrapped object gets (2 declared arguments: the object, heap destruction).
-// It acts only on the object's own record: a record read through the object that its prototype
-// yields too is inherited and belongs to another object (records are never shared). The key is
-// cleared before the record is freed, so an object rescued by a script finalizer in the same
-// collection reads as finalized instead of reaching freed memory. A record that a running native
-// call works on (an object reached only through the prototype of an argument, say) is destroyed
-// when that call returns. No property descriptor is built: this runs for every wrapped object
-// that dies.
+// The record finalizer, one native function for every wrapped object: set once on the prototype of
+// each registered class, which its objects inherit, and on its own only on an object given any
+// other prototype (2 declared arguments: the object, heap destruction). Since it is inherited, it
+// also runs for objects that only inherit a record, or none (the prototype itself, objects a
+// script makes from it): it acts only on the object's own record, which it tells by the record's
+// owner. The key is cleared before the record is freed (forced, so that it works on a sealed or
+// frozen object too), so an object rescued by a script finalizer in the same collection reads as
+// finalized instead of reaching freed memory. A record that a running native call works on (an
+// object reached only through the prototype of an argument, say) is destroyed when that call
+// returns. No property descriptor is built: this runs for every wrapped object that dies.
 inline duk_ret_t record_finalizer(duk_context* ctx) {
-    // The object's own property is read with its prototype detached for the moment of the read.
-    // The engine never finalizes a Proxy, so the read runs no script code; the key is pushed
-    // first, since interning it is the only step that may allocate or fail.
-    if (!duk_is_object(ctx, 0))
+    // The engine never finalizes a Proxy, so the read runs no script code; the key is interned
+    // and pinned by its first use, so pushing it allocates nothing.
+    ObjectInfo* record = find_record(ctx, 0);
+    if (!record || record->owner != duk_get_heapptr(ctx, 0))
         return 0;
-    push_record_key(ctx);       // [object flag key]
-    duk_get_prototype(ctx, 0);  // [object flag key prototype]
-    duk_push_undefined(ctx);
-    duk_set_prototype(ctx, 0);
-    duk_dup(ctx, 2);       // [object flag key prototype key]
-    duk_get_prop(ctx, 0);  // [object flag key prototype value]
-    auto* record = static_cast<ObjectInfo*>(duk_get_pointer(ctx, -1));
-    duk_pop(ctx);
-    duk_set_prototype(ctx, 0);  // [object flag key]
-    if (!record)
-        return 0;
+    push_record_key(ctx);
     duk_push_undefined(ctx);
     duk_def_prop(ctx, 0, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
     if (!defer_while_in_use(ctx, record))
@@ -313,14 +310,28 @@ inline duk_ret_t record_finalizer(duk_context* ctx) {
     return 0;
 }
 
+// Ends the registration of class T with its prototype at `index`: sets the record finalizer on the
+// prototype, for all of T's objects to inherit, and makes it T's prototype holder.
+template <typename T>
+void register_class_prototype(duk_hthread* ctx, duk_idx_t index) {
+    index = duk_normalize_index(ctx, index);
+    duk_push_c_function(ctx, record_finalizer, 2);
+    duk_set_finalizer(ctx, index);
+    void* prototype = duk_get_heapptr(ctx, index);
+    class_traits_prototype<T>::heap_ptr = prototype;
+    class_traits_prototype<T>::finalizing_heap_ptr = prototype;
+}
+
 // Makes a record holding T (constructed from args) and attaches it to the target object: `this`
 // in a constructor call, otherwise a new object, which is left on top of the stack. The prototype
 // is `prototype`, else the holder of T's element class when set, else left as it is.
 template <typename T, typename... Args>
 void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
+    using holder = class_traits_prototype<tov::ptr_element_t<T>>;
     ObjectInfo* record = engine_new<ObjectInfoImpl<T>>(ctx, std::forward<Args>(args)...);
-    // Until the key is defined the record belongs to nobody: free it if attaching fails. The
-    // finalizer is set before the key so that a failure can never leave a key on the object.
+    // Until the key is defined the record belongs to nobody: free it if attaching fails. Nothing
+    // after the key can fail, so a failure never leaves a key on an object that no finalizer
+    // reaches.
     struct guard {
         duk_hthread* ctx;
         ObjectInfo* record;
@@ -330,26 +341,37 @@ void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
         }
     } pending{ctx, record};
 
-    // A new object that gets its class prototype below starts without one, so that setting the
-    // finalizer does not search the standard object prototype for it.
-    void* proto = prototype ? prototype : class_traits_prototype<tov::ptr_element_t<T>>::heap_ptr;
-    if (duk_is_constructor_call(ctx))
-        duk_push_this(ctx);
-    else if (proto)
+    // A new object that gets a class prototype starts without one: its key is then defined by a
+    // plain put, the cheapest way, with no prototype chain to look the key up in, and the
+    // prototype is set afterwards (which cannot fail). `this` in a constructor call, or a new
+    // object without a class prototype, already has a prototype, so its key is defined as its own.
+    void* proto = prototype ? prototype : holder::heap_ptr;
+    bool const bare = proto && !duk_is_constructor_call(ctx);
+    if (bare)
         duk_push_bare_object(ctx);
+    else if (duk_is_constructor_call(ctx))
+        duk_push_this(ctx);
     else
         duk_push_object(ctx);
-    duk_push_c_function(ctx, record_finalizer, 2);
-    duk_set_finalizer(ctx, -2);
+    if (!proto || proto != holder::finalizing_heap_ptr) {
+        duk_push_c_function(ctx, record_finalizer, 2);
+        duk_set_finalizer(ctx, -2);
+    }
+    record->owner = duk_get_heapptr(ctx, -1);
+    if (proto)
+        duk_push_heapptr(ctx, proto);
     push_record_key(ctx);
     duk_push_pointer(ctx, record);
-    duk_def_prop(ctx, -3, record_prop_flags);
+    // Scripts can neither see nor write a hidden key, so its attributes matter only to the binding
+    // layer, which deletes it or force-clears it.
+    duk_idx_t const target = proto ? -4 : -3;
+    if (bare)
+        duk_put_prop(ctx, target);
+    else
+        duk_def_prop(ctx, target, record_prop_flags);
     pending.record = nullptr;
-
-    if (proto) {
-        duk_push_heapptr(ctx, proto);
+    if (proto)
         duk_set_prototype(ctx, -2);
-    }
 }
 
 }  // namespace detail

@@ -190,6 +190,35 @@ t.test("finalize", function () {
     t.eq(core.finalize(frozen), false, "nothing left to destroy");
 });
 
+t.test("objects the collector takes", function () {
+    // Taken in one collection with an object whose own finalizer keeps them: their records are
+    // gone, frozen or not, and they read as finalized.
+    var rescued = [];
+    (function () {
+        var holder = { b: new core.Buffer("ab"), f: Object.freeze(new core.Buffer("cd")) };
+        Duktape.fin(holder, function (o) { rescued.push(o.b, o.f); });
+    })();
+    Duktape.gc();
+    Duktape.gc();
+    t.eq(rescued.length, 2, "both rescued");
+    rescued.forEach(function (b, i) {
+        t.throws(function () { b.size(); }, NO_MATCH, "a rescued object reads as finalized " + i);
+        t.eq(core.finalize(b), false, "nothing left to destroy " + i);
+    });
+    // Objects that only inherit a record, or inherit the class prototype without one, are
+    // finalized too and leave every record alone.
+    var owner = new core.Buffer("abcd");
+    (function () {
+        Object.create(owner);
+        Object.create(core.Buffer.prototype);
+        var w = new core.Buffer("w");
+        core.finalize(w);
+        Object.setPrototypeOf(w, owner);
+    })();
+    Duktape.gc();
+    t.eq(owner.size(), 4, "the owner keeps its record");
+});
+
 t.test("clone", function () {
     t.eq(core.clone(5), 5);
     var plain = { a: 1 };

@@ -44,6 +44,21 @@ t.test("writing a file and reading it back", function () {
     t.throws(function () { f.read(); }, NO_MATCH, "a finalized file");
 });
 
+t.test("a file the collector takes is closed", function () {
+    (function () {
+        var f = core.fs.openFile("collected.bin", core.File.Mode.WRITE | core.File.Mode.BINARY);
+        f.write(new core.Buffer("collected"));
+    })();
+    Duktape.gc();
+    t.eq(core.fs.openFile("collected.bin").read().toString(), "collected", "written out when collected");
+    var g = core.fs.openFile("kept.bin", core.File.Mode.WRITE | core.File.Mode.BINARY);
+    (function () { Object.create(g); })();
+    Duktape.gc();
+    t.eq(g.write(new core.Buffer("kept")), 4, "an object inheriting the file's record does not close it");
+    core.finalize(g);
+    t.eq(core.fs.openFile("kept.bin").read().toString(), "kept");
+});
+
 t.test("a directory is not a file", function () {
     t.throws(function () { core.fs.openFile("data").read(); }, /^Failed to open file: .*data$/);
     t.throws(function () { core.fs.openFile(""); }, /^Failed to open file: /, "the project directory itself");
