@@ -3,6 +3,10 @@
 // Duktape function that reads both records directly, and a four-candidate overload set whose last
 // candidate matches. Compare the three per-call times (bound/raw, overload4/bound).
 //
+// A bound function taking a sequence (duk::input_range) walked over a plain array of 1000 wrapped
+// 3-vectors, against a hand-written walk that reads each element and its record directly. Compare
+// range_bound / range_raw per element.
+//
 // Then the vector class of module "tovra-core" as scripts use it: a loop of a = a.add(b) on Vec2
 // objects (each call allocates the result vector, its handle and its script object, and frees the
 // previous one) against the same loop on plain script objects {x, y} added by a script function.
@@ -13,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "duk/duk.h"
+#include "duk/input_range.h"
 #include "tovjs/module_info.h"
 
 extern "C" tovjs::ModuleInfo const* tovjs_module_info();
@@ -48,6 +53,32 @@ duk_ret_t raw_dot(duk_context* ctx) {
 
 using bound = duk::function_descriptor<&dot, double (vec3::*)(vec3 const&)>;
 
+using vec3_range = duk::input_range<tov::ptr<vec3>, duk::safe_handle>;
+
+double sum_x(vec3_range range) {
+    double s = 0;
+    for (tov::ptr<vec3> const& v : range)
+        s += v->x;
+    return s;
+}
+
+// The same walk written by hand: the array stays on the stack, each element's record is read
+// straight from the hidden key, with no checks.
+duk_ret_t raw_sum_x(duk_context* ctx) {
+    double s = 0;
+    duk_size_t const n = duk_get_length(ctx, 0);
+    for (duk_size_t i = 0; i < n; ++i) {
+        duk_get_prop_index(ctx, 0, static_cast<duk_uarridx_t>(i));
+        duk_get_prop_literal_raw(ctx, -1, duk::detail::record_key, duk::detail::record_key_length);
+        auto* r = static_cast<record*>(duk_get_pointer(ctx, -1));
+        tov::ptr<vec3> v = r->value;
+        s += v->x;
+        duk_pop_2(ctx);
+    }
+    duk_push_number(ctx, s);
+    return 1;
+}
+
 void fatal(void*, char const* message) {
     std::fprintf(stderr, "fatal: %s\n", message);
     std::abort();
@@ -67,7 +98,13 @@ struct fixture {
                                 duk::function_descriptor<&dot_text, double (vec3::*)(std::string_view)>, bound>,
                             DUK_VARARGS);
         duk_put_prop_string(ctx, -2, "dot4");
-        duk::class_traits_prototype<vec3>::heap_ptr = duk_get_heapptr(ctx, -1);
+        duk_push_c_function(
+            ctx, duk::detail::overloadedFunctionWrapper<duk::function_descriptor<&sum_x, double (*)(vec3_range)>>,
+            DUK_VARARGS);
+        duk_put_prop_string(ctx, -2, "sumX");
+        duk_push_c_function(ctx, raw_sum_x, 1);
+        duk_put_prop_string(ctx, -2, "rawSumX");
+        duk::detail::register_class_prototype<vec3>(ctx, -1);
         duk_put_global_string(ctx, "Vec3Prototype");
         duk::detail::type_traits<tov::ptr<vec3>>::push(ctx, tov::make_ptr<vec3>(1.0, 2.0, 3.0));
         duk_put_global_string(ctx, "a");
@@ -105,6 +142,33 @@ void run(benchmark::State& state, char const* method) {
     }
     state.SetItemsProcessed(state.iterations() * calls);
 }
+
+// A compiled call of a.<method>(array) on an array of `elements` wrapped vectors.
+void run_range(benchmark::State& state, char const* method) {
+    constexpr int elements = 1000;
+    fixture f;
+    std::string code = std::string("(function (a) { var list = []; for (var i = 0; i < ") + std::to_string(elements) +
+                       "; i++) list.push(a); return function () { return a." + method + "(list); }; })";
+    duk_eval_string(f.ctx, code.c_str());
+    duk_get_global_string(f.ctx, "a");
+    duk_call(f.ctx, 1);
+    for (auto _ : state) {
+        duk_dup(f.ctx, -1);
+        if (duk_pcall(f.ctx, 0) != 0) {
+            state.SkipWithError(duk_safe_to_string(f.ctx, -1));
+            break;
+        }
+        benchmark::DoNotOptimize(duk_get_number(f.ctx, -1));
+        duk_pop(f.ctx);
+    }
+    state.SetItemsProcessed(state.iterations() * elements);
+}
+
+void BM_range_raw(benchmark::State& state) { run_range(state, "rawSumX"); }
+void BM_range_bound(benchmark::State& state) { run_range(state, "sumX"); }
+
+BENCHMARK(BM_range_raw);
+BENCHMARK(BM_range_bound);
 
 void BM_dispatch_bound(benchmark::State& state) { run(state, "dot"); }
 void BM_dispatch_raw(benchmark::State& state) { run(state, "rawDot"); }

@@ -281,7 +281,7 @@ inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
     if (!own.record)
         return false;
     remove_own_key(ctx, index, record_key, record_key_length, own.removable);
-    if (!defer_while_in_use(ctx, own.record))
+    if (!defer_while_in_use(own.record))
         own.record->finalize(ctx);
     return true;
 }
@@ -305,7 +305,7 @@ inline duk_ret_t record_finalizer(duk_context* ctx) {
     push_record_key(ctx);
     duk_push_undefined(ctx);
     duk_def_prop(ctx, 0, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
-    if (!defer_while_in_use(ctx, record))
+    if (!defer_while_in_use(record))
         engine_delete(ctx, record);
     return 0;
 }
