@@ -105,32 +105,15 @@ void check_page_name(std::string const& name) {
         throw error("Font page outside the project: " + name + ".");
 }
 
-// Width and height from a PNG's header chunk, read before decoding so that a header claiming a
-// huge image is refused without allocating for it; nothing when the bytes are not a PNG header.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(buffer const& bytes) {
-    static constexpr unsigned char start[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
-                                                0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-    if (bytes.size() < 24)
-        return std::nullopt;
-    auto const* p = reinterpret_cast<unsigned char const*>(bytes.data());
-    for (std::size_t i = 0; i < sizeof start; ++i)
-        if (p[i] != start[i])
-            return std::nullopt;
-    auto be32 = [](unsigned char const* q) {
-        return std::uint32_t(q[0]) << 24 | std::uint32_t(q[1]) << 16 | std::uint32_t(q[2]) << 8 | std::uint32_t(q[3]);
-    };
-    return std::pair(be32(p + 16), be32(p + 20));
-}
-
 std::string size_text(unsigned long long w, unsigned long long h) {
     return std::to_string(w) + "x" + std::to_string(h);
 }
 
 ptr<image> page_image(file_system const& project, std::string const& name, long long width, long long height) {
     buffer const bytes = project.open_file(name, file_mode::READ | file_mode::BINARY).read();
-    auto const header = png_size(bytes);
-    if (header && (header->first != width || header->second != height))
-        throw error("Font page " + name + " is " + size_text(header->first, header->second) +
+    auto const header = read_png_size(bytes);
+    if (header && (header->width != width || header->height != height))
+        throw error("Font page " + name + " is " + size_text(header->width, header->height) +
                     " pixels, but common scaleW and scaleH say " + size_text(width, height) + ".");
     try {
         return make_ptr<image>(load_png(bytes));
@@ -139,20 +122,9 @@ ptr<image> page_image(file_system const& project, std::string const& name, long 
     }
 }
 
-struct glyph {
-    std::size_t line;
-    std::uint32_t id;
-    long long x, y, width, height, xoffset, yoffset, xadvance, page;
-};
-
-struct kerning_pair {
-    std::uint32_t first, second;
-    int amount;
-};
-
 }  // namespace
 
-font load(buffer const& description, file_system const& project) {
+detail::font_contents detail::read_font(buffer const& description, file_system const& project) {
     std::string_view text(description.data(), description.size());
     refuse_other_forms(text);
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
@@ -161,7 +133,7 @@ font load(buffer const& description, file_system const& project) {
     std::optional<line> common;
     std::map<long long, std::string> page_names;
     std::vector<line> char_lines;
-    std::vector<kerning_pair> kernings;
+    std::vector<font_contents::kerning_pair> kernings;
     std::size_t number = 0;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -200,18 +172,17 @@ font load(buffer const& description, file_system const& project) {
         fail("common pages is " + std::to_string(page_count) + ", but " + std::to_string(page_names.size()) +
              " page lines follow.");
 
-    std::vector<glyph> glyphs;
+    std::vector<font_contents::glyph> glyphs;
     for (auto const& c : char_lines) {
-        glyph g{c.number,
-                c.character("id"),
-                c.integer("x", 0, scale_w),
-                c.integer("y", 0, scale_h),
-                c.integer("width", 0, scale_w),
-                c.integer("height", 0, scale_h),
-                c.integer("xoffset", INT32_MIN, INT32_MAX),
-                c.integer("yoffset", INT32_MIN, INT32_MAX),
-                c.integer("xadvance", INT32_MIN, INT32_MAX),
-                c.integer("page", 0, INT32_MAX)};
+        font_contents::glyph g{c.character("id"),
+                               c.integer("x", 0, scale_w),
+                               c.integer("y", 0, scale_h),
+                               c.integer("width", 0, scale_w),
+                               c.integer("height", 0, scale_h),
+                               c.integer("xoffset", INT32_MIN, INT32_MAX),
+                               c.integer("yoffset", INT32_MIN, INT32_MAX),
+                               c.integer("xadvance", INT32_MIN, INT32_MAX),
+                               c.integer("page", 0, INT32_MAX)};
         if (g.page >= page_count)
             c.fail("char page " + std::to_string(g.page) + " is not among the " + std::to_string(page_count) +
                    " pages.");
@@ -223,20 +194,43 @@ font load(buffer const& description, file_system const& project) {
     for (auto const& [id, name] : page_names)
         check_page_name(name);
 
+    // Pages naming one file share its image: a short description listing one large page many
+    // times must not decode (or upload) it many times.
+    std::map<std::string, ptr<image>> decoded;
+    std::vector<ptr<image>> pages;
+    for (auto const& [id, name] : page_names) {
+        auto [found, added] = decoded.try_emplace(name);
+        if (added)
+            found->second = page_image(project, name, scale_w, scale_h);
+        pages.push_back(found->second);
+    }
+    return {std::int32_t(line_height), scale_w, scale_h, std::move(pages), std::move(glyphs), std::move(kernings)};
+}
+
+font load(buffer const& description, file_system const& project) {
+    detail::font_contents const contents = detail::read_font(description, project);
     font result;
-    result.line_height = std::int32_t(line_height);
-    for (auto const& [id, name] : page_names)
-        result.add_page(page_image(project, name, scale_w, scale_h));
+    result.line_height = contents.line_height;
+    std::map<image const*, ptr<texture>> uploaded;
+    for (auto const& page : contents.pages) {
+        auto [found, added] = uploaded.try_emplace(page.get());
+        if (added) {
+            result.add_page(page);
+            found->second = result.pages.back();
+        } else {
+            result.pages.push_back(found->second);
+        }
+    }
     // Texture coordinates as the demo's font loader makes them: pixels over the page size, worked
     // out in double precision and then stored as float.
-    double const w = double(scale_w), h = double(scale_h);
-    for (auto const& g : glyphs) {
+    double const w = double(contents.page_width), h = double(contents.page_height);
+    for (auto const& g : contents.glyphs) {
         rect_t<float, 2> const uv(vec_t<float, 2>(float(g.x / w), float(g.y / h)),
                                   vec_t<float, 2>(float((g.x + g.width) / w), float((g.y + g.height) / h)));
         result.add_char(g.id, std::uint64_t(g.page), uv, vec_t<int, 2>(int(g.width), int(g.height)),
                         vec_t<int, 2>(int(g.xoffset), int(g.yoffset)), int(g.xadvance));
     }
-    for (auto const& k : kernings)
+    for (auto const& k : contents.kernings)
         result.add_kerning_pair(k.first, k.second, k.amount);
     return result;
 }

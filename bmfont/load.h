@@ -2,10 +2,15 @@
 // read into an engine font.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/buffer.h"
 #include "core/canvas.h"
 #include "core/error.h"
 #include "core/file_system.h"
+#include "core/image.h"
+#include "core/ptr.h"
 
 namespace tov::bmfont {
 
@@ -19,5 +24,31 @@ namespace tov::bmfont {
 // cannot be opened) naming the line, field or file at fault; the XML and binary forms are refused
 // by name.
 TOV_API font load(buffer const& description, file_system const& project);
+
+namespace detail {
+
+// A description as read and checked, with its pages decoded, before any OpenGL object is made:
+// every page is page_width x page_height pixels, and every glyph rectangle lies inside its page.
+struct font_contents {
+    struct glyph {
+        std::uint32_t id;
+        long long x, y, width, height, xoffset, yoffset, xadvance, page;
+    };
+    struct kerning_pair {
+        std::uint32_t first, second;
+        int amount;
+    };
+    std::int32_t line_height;
+    long long page_width;
+    long long page_height;
+    std::vector<ptr<image>> pages;  // in the order of their ids
+    std::vector<glyph> glyphs;
+    std::vector<kerning_pair> kernings;
+};
+
+// The reading half of load(), with its errors; needs no OpenGL context.
+TOV_API font_contents read_font(buffer const& description, file_system const& project);
+
+}  // namespace detail
 
 }  // namespace tov::bmfont

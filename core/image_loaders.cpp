@@ -173,6 +173,21 @@ image load_png(buffer const& data) {
     return image(image_info(format, header.width, header.height), pixels);
 }
 
+std::optional<png_size> read_png_size(buffer const& data) {
+    // The signature, then the header chunk's length (13) and type; width and height follow.
+    static constexpr unsigned char start[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                                0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (data.size() < 24)
+        return std::nullopt;
+    auto const* bytes = reinterpret_cast<unsigned char const*>(data.data());
+    if (std::memcmp(bytes, start, sizeof start) != 0)
+        return std::nullopt;
+    auto be32 = [](unsigned char const* q) {
+        return std::uint32_t(q[0]) << 24 | std::uint32_t(q[1]) << 16 | std::uint32_t(q[2]) << 8 | std::uint32_t(q[3]);
+    };
+    return png_size{be32(bytes + 16), be32(bytes + 20)};
+}
+
 image load_jpeg(buffer const&) { throw image_error("Not implemented."); }
 
 image load_image(buffer const& data) {

@@ -2,6 +2,9 @@
 // loader that tries PNG, then JPEG.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "core/buffer.h"
 #include "core/error.h"
 #include "core/image.h"
@@ -12,6 +15,15 @@ namespace tov {
 // are refused. Every failure is a tov::image_error beginning "PNG error: " (or the image
 // constructor's own message).
 TOV_API image load_png(buffer const& data);
+
+// The width and height that a PNG's header chunk claims, read without decoding anything, so that a
+// caller can refuse a size before anything is allocated for it. Nothing when the bytes do not
+// start with the PNG signature and a header chunk; the claim itself is not checked.
+struct png_size {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+TOV_API std::optional<png_size> read_png_size(buffer const& data);
 
 // Always throws tov::image_error "Not implemented.".
 TOV_API image load_jpeg(buffer const& data);

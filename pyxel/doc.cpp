@@ -104,27 +104,10 @@ json const& layer_entry(json const& layers, long long i) {
 
 buffer archive_entry(buffer const& archive, std::string const& name) {
     try {
-        return detail::unzip(archive, name);
+        return tov::detail::unzip(archive, name);
     } catch (error const& e) {
         fail(name + ": " + e.what());
     }
-}
-
-// Width and height from a PNG's header chunk, read before decoding so that a header claiming a
-// huge image is refused without allocating for it; nothing when the bytes are not a PNG header.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(buffer const& bytes) {
-    static constexpr unsigned char start[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
-                                                0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-    if (bytes.size() < 24)
-        return std::nullopt;
-    auto const* p = reinterpret_cast<unsigned char const*>(bytes.data());
-    for (std::size_t i = 0; i < sizeof start; ++i)
-        if (p[i] != start[i])
-            return std::nullopt;
-    auto be32 = [](unsigned char const* q) {
-        return std::uint32_t(q[0]) << 24 | std::uint32_t(q[1]) << 16 | std::uint32_t(q[2]) << 8 | std::uint32_t(q[3]);
-    };
-    return std::pair(be32(p + 16), be32(p + 20));
 }
 
 std::string size_text(unsigned long long w, unsigned long long h) {
@@ -133,9 +116,9 @@ std::string size_text(unsigned long long w, unsigned long long h) {
 
 tov::image layer_image(buffer const& archive, std::string const& name, long long width, long long height) {
     buffer const bytes = archive_entry(archive, name);
-    auto const header = png_size(bytes);
-    if (header && (header->first != width || header->second != height))
-        fail(name + " is " + size_text(header->first, header->second) + " pixels, but the canvas is " +
+    auto const header = read_png_size(bytes);
+    if (header && (header->width != width || header->height != height))
+        fail(name + " is " + size_text(header->width, header->height) + " pixels, but the canvas is " +
              size_text(width, height) + ".");
     try {
         return load_png(bytes);
@@ -168,15 +151,9 @@ struct layer_spec {
     int alpha;
 };
 
-struct animation_spec {
-    std::string name;
-    long long base_tile;
-    std::vector<float> durations;
-};
-
 }  // namespace
 
-doc::doc(buffer const& archive) {
+detail::doc_contents detail::read_doc(buffer const& archive) {
     buffer const text = archive_entry(archive, "docData.json");
     json root;
     try {
@@ -212,7 +189,7 @@ doc::doc(buffer const& archive) {
     }
 
     // The animations: consecutive tiles of the grid, durations in milliseconds.
-    std::vector<animation_spec> animations;
+    std::vector<doc_contents::animation> animations;
     long long frame_total = 0;
     auto const listed = root.find("animations");
     if (listed != root.end() && !listed->is_null()) {
@@ -237,7 +214,7 @@ doc::doc(buffer const& archive) {
             frame_total += length;
             if (frame_total > max_frames)
                 fail("the animations have more than " + std::to_string(max_frames) + " frames in all.");
-            animation_spec spec{name.get<std::string>(), base, {}};
+            doc_contents::animation spec{name.get<std::string>(), base, {}};
             for (std::size_t k = 0; k < multipliers.size(); ++k) {
                 std::string const at = where + ".frameDurationMultipliers." + std::to_string(k);
                 double const percent = finite_number(multipliers[k], at, false);
@@ -257,18 +234,26 @@ doc::doc(buffer const& archive) {
     for (auto layer = visible.rbegin(); layer != visible.rend(); ++layer)
         draw_over(canvas_bytes, layer_image(archive, "layer" + std::to_string(layer->index) + ".png", width, height),
                   layer->alpha);
-    image_ = make_ptr<tov::image>(image_info(image_format::RGBA, width, height), pixels);
+    return {make_ptr<tov::image>(image_info(image_format::RGBA, width, height), pixels), tile_width, tile_height,
+            std::move(animations)};
+}
+
+doc::doc(buffer const& archive) {
+    detail::doc_contents contents = detail::read_doc(archive);
+    image_ = contents.image;
     texture_ = make_ptr<tov::texture>(*image_);
 
     // One sprite per frame, showing its tile by the sprite sheets' uv rule.
-    float const w = float(width), h = float(height);
-    for (auto& spec : animations) {
+    image_info const& info = *image_->image_info();
+    long long const columns = static_cast<long long>(info.width) / contents.tile_width;
+    float const w = float(info.width), h = float(info.height);
+    float const tw = float(contents.tile_width), th = float(contents.tile_height);
+    for (auto& spec : contents.animations) {
         std::vector<ptr<pyxel::frame>> frames;
         for (std::size_t k = 0; k < spec.durations.size(); ++k) {
             long long const tile = spec.base_tile + static_cast<long long>(k);
-            float const x = float((tile % columns) * tile_width);
-            float const y = float((tile / columns) * tile_height);
-            float const tw = float(tile_width), th = float(tile_height);
+            float const x = float((tile % columns) * contents.tile_width);
+            float const y = float((tile / columns) * contents.tile_height);
             auto picture = make_ptr<tov::sprite>(texture_, mat_t<float, 3, 3>(1.0f), vec_t<float, 2>(tw, th));
             picture->uv =
                 make_ptr<rect_t<float, 2>>(vec_t<float, 2>(x / w, y / h), vec_t<float, 2>((x + tw) / w, (y + th) / h));

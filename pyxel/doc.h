@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/buffer.h"
 #include "core/image.h"
@@ -14,6 +15,28 @@
 #include "pyxel/animation.h"
 
 namespace tov::pyxel {
+
+namespace detail {
+
+// A document as read and checked, before any OpenGL object is made from it: the composited canvas
+// and the tile grid, and per animation (in the document's order) its first tile and the duration of
+// each frame. Every animation's tiles lie inside the grid.
+struct doc_contents {
+    struct animation {
+        std::string name;
+        long long base_tile;
+        std::vector<float> durations;
+    };
+    ptr<tov::image> image;
+    long long tile_width;
+    long long tile_height;
+    std::vector<animation> animations;
+};
+
+// The reading half of doc's constructor, with its errors; needs no OpenGL context.
+TOV_API doc_contents read_doc(buffer const& archive);
+
+}  // namespace detail
 
 class TOV_API doc {
 public:

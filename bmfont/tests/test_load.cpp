@@ -157,6 +157,19 @@ TEST_F(BMFont, MalformedDescriptionsAreNamed) {
         EXPECT_EQ(load_error(c.text), "Invalid BMFont description: " + c.message) << c.text;
 }
 
+TEST_F(BMFont, PagesNamingOneFileShareItsTexture) {
+    // A short description may list one page file many times: it is decoded and uploaded once.
+    std::string text = "common lineHeight=10 scaleW=16 scaleH=8 pages=200\n";
+    for (int id = 0; id < 200; ++id)
+        text += "page id=" + std::to_string(id) + " file=\"font_0.png\"\n";
+    text += "char id=65 x=0 y=0 width=4 height=8 xoffset=0 yoffset=0 xadvance=5 page=199\n";
+    font const f = load_text(text);
+    ASSERT_EQ(f.pages.size(), 200u);
+    for (auto const& page : f.pages)
+        EXPECT_EQ(page.get(), f.pages[0].get());
+    EXPECT_EQ(f.chars.at('A').page, 199u);
+}
+
 TEST_F(BMFont, PagesAreReadInsideTheProjectOnly) {
     auto with_page = [](std::string const& name) {
         return "common lineHeight=10 scaleW=16 scaleH=8 pages=1\npage id=0 file=\"" + name + "\"\n";

@@ -187,3 +187,18 @@ TEST(Png, SizesTheDataCannotHoldFailAtOnce) {
     tov::image const big = tov::load_png(bytes(deflated_png(1024, 1024)));
     EXPECT_EQ(big.data().size(), 1024u * 1024u * 4u);
 }
+
+TEST(Png, SizeIsReadFromTheHeaderAlone) {
+    // The claim is read as it stands: no pixel data is needed behind it.
+    auto const size = tov::read_png_size(bytes(fixtures::png(1000000, 3, 8, 6, {})));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 1000000u);
+    EXPECT_EQ(size->height, 3u);
+
+    std::string const valid = fixtures::png(2, 1, 8, 2, {std::string(6, '\0')});
+    std::string other_first_chunk = valid;
+    other_first_chunk.replace(12, 4, "tEXt");
+    for (std::string const& not_a_header :
+         {std::string(), valid.substr(0, 23), "GIF89a" + valid.substr(6), other_first_chunk})
+        EXPECT_FALSE(tov::read_png_size(bytes(not_a_header))) << not_a_header.size();
+}
