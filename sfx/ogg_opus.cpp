@@ -37,6 +37,12 @@ char const* opus_error_name(int code) {
                      std::to_string(code) + ").");
 }
 
+[[noreturn]] void fail_too_long() {
+    throw tov::error("Failed to decode Ogg Opus data: the sound is longer than the limit of " +
+                     std::to_string(max_ogg_opus_frames) + " samples per channel (" +
+                     std::to_string(max_ogg_opus_frames / 48000 / 60) + " minutes at 48 kHz).");
+}
+
 struct opus_file_closer {
     void operator()(OggOpusFile* file) const noexcept { op_free(file); }
 };
@@ -54,6 +60,11 @@ sample load_ogg_opus(tov::buffer const& encoded) {
     for (int link = 0, links = op_link_count(file.get()); link < links; ++link)
         stereo = stereo || op_channel_count(file.get(), link) > 1;
 
+    // The length that the stream's last granule positions claim, refused before decoding; the
+    // decoded length is checked as it grows, whatever the claim.
+    if (op_pcm_total(file.get(), -1) > static_cast<ogg_int64_t>(max_ogg_opus_frames))
+        fail_too_long();
+
     sample decoded;
     decoded.channels = stereo ? 2 : 1;
     decoded.sampling_rate = 48000;
@@ -61,6 +72,7 @@ sample load_ogg_opus(tov::buffer const& encoded) {
     // 120 ms of stereo, the longest an Opus packet decodes to.
     opus_int16 pcm[5760 * 2];
     constexpr int pcm_size = sizeof(pcm) / sizeof(pcm[0]);
+    unsigned long long total_frames = 0;
     for (;;) {
         // Every link is mono when `stereo` is false, so op_read yields one value per frame.
         int const frames =
@@ -69,6 +81,9 @@ sample load_ogg_opus(tov::buffer const& encoded) {
             fail("decode", frames);
         if (frames == 0)
             break;
+        total_frames += static_cast<unsigned long long>(frames);
+        if (total_frames > max_ogg_opus_frames)
+            fail_too_long();
         decoded.data->push(gsl::span<opus_int16 const>(pcm, static_cast<std::size_t>(frames) * decoded.channels));
     }
     return decoded;

@@ -81,6 +81,22 @@ TEST(OggOpus, RefusesJunkEmptyAndCutStreamsNamingTheCode) {
     }
 }
 
+TEST(OggOpus, StreamsLongerThanTheLimitFailBeforeDecoding) {
+    // Two bytes of packet per 120 ms: a stream a little over the limit is about 11 KiB. A stream of
+    // two pages whose last granule position claims that length is about 600 bytes.
+    std::size_t const over = tov::sfx::max_ogg_opus_frames / 5760 + 1;
+    std::string const message =
+        "Failed to decode Ogg Opus data: the sound is longer than the limit of 28800000 "
+        "samples per channel (10 minutes at 48 kHz).";
+    EXPECT_EQ(error_of([&] { tov::sfx::load_ogg_opus(sfx_test::silent_opus(over)); }), message);
+    EXPECT_EQ(error_of([&] { tov::sfx::load_ogg_opus(sfx_test::silent_opus(256, over * 5760)); }), message);
+
+    // The same packets decode as they stand when the stream is short.
+    tov::sfx::sample const short_one = tov::sfx::load_ogg_opus(sfx_test::silent_opus(3));
+    EXPECT_EQ(short_one.channels, 1u);
+    EXPECT_EQ(short_one.data->size(), 3u * 5760 * 2);
+}
+
 TEST_F(NullOutput, WithoutCurrentContextSourcesAndBuffersFailAndStringsAreEmpty) {
     EXPECT_EQ(error_of([] { tov::sfx::source(); }), "No current audio context.");
     EXPECT_EQ(error_of([] { tov::sfx::buffer(tone_sample(1, 16, 4)); }), "No current audio context.");
