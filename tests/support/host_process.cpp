@@ -2,10 +2,13 @@
 // directories, files and script suites.
 #include "host_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +148,33 @@ RunResult run(std::filesystem::path const& executable, RunOptions const& options
     return HostProcess(executable, options).finish();
 }
 
+std::uint16_t freePort() {
+    int const fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+int connectTo(std::uint16_t port) {
+    int const fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    timeval timeout{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return fd;
+}
+
 TempDir::TempDir() {
     std::random_device random;
     // Canonical, because the host reports its own directory with symbolic links resolved.
@@ -228,8 +258,36 @@ std::string lastLine(std::string const& text) {
     return start == std::string::npos || end == 0 ? text.substr(0, end) : text.substr(start + 1, end - start - 1);
 }
 
+namespace {
+
+// The debug host on `runOptions` with a free debugger port; a client connects once the host waits
+// for one and leaves at once, so the project runs on. A port taken by someone else between
+// freePort() and the host's bind is tried again with another one.
+RunResult runDebugHost(RunOptions runOptions) {
+    std::vector<std::string> const projectArgs = runOptions.args;
+    RunResult last;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::uint16_t const port = freePort();
+        runOptions.args = {"--debug-port", std::to_string(port)};
+        runOptions.args.insert(runOptions.args.end(), projectArgs.begin(), projectArgs.end());
+        HostProcess process(builtHost(true), runOptions);
+        if (process.waitForOutput("Debugger waiting for connection (port: " + std::to_string(port) + ")...\n")) {
+            int const client = connectTo(port);
+            if (client >= 0)
+                close(client);
+            return process.finish();
+        }
+        last = process.finish();
+        if (last.err.find("Fatal error: bind: ") == std::string::npos)
+            break;
+    }
+    return last;
+}
+
+}  // namespace
+
 SuiteResult runScriptSuite(std::filesystem::path const& suite, std::filesystem::path const& harness,
-                           RunOptions const& options) {
+                           RunOptions const& options, bool debug) {
     TempDir root;
     auto const project = root / suite.filename().string();
     std::filesystem::copy(suite, project, std::filesystem::copy_options::recursive);
@@ -239,7 +297,7 @@ SuiteResult runScriptSuite(std::filesystem::path const& suite, std::filesystem::
     runOptions.args = {"."};
     runOptions.cwd = project;
     SuiteResult result;
-    result.run = run(builtHost(false), runOptions);
+    result.run = debug ? runDebugHost(runOptions) : run(builtHost(false), runOptions);
     std::string const& out = result.run.out;
     result.skipped =
         result.run.status == 0 && (out.rfind("SKIP: ", 0) == 0 || out.find("\nSKIP: ") != std::string::npos);

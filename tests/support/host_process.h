@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -55,6 +56,12 @@ private:
 
 // Runs to the end.
 RunResult run(std::filesystem::path const& executable, RunOptions const& options);
+
+// A loopback port that was free a moment ago.
+std::uint16_t freePort();
+
+// A client socket connected to the loopback port (reads time out after 10 s), or -1.
+int connectTo(std::uint16_t port);
 
 // A fresh directory, removed with everything in it at the end of the test.
 class TempDir {
@@ -111,9 +118,12 @@ struct SuiteResult {
 };
 
 // Copies the suite directory and the harness beside it into a fresh temporary directory (so the
-// suite may write files), runs the release host there on "." (the project directory is the
-// working directory) with `options.env` added, and reads the count line.
+// suite may write files), runs the host there on "." (the project directory is the working
+// directory) with `options.env` added, and reads the count line. With `debug`, the debug flavour
+// runs with its modules: it serves the debugger on a free loopback port and waits for a client,
+// which connects and leaves at once, so the project then runs as under the release flavour (the
+// waiting line comes first on standard output).
 SuiteResult runScriptSuite(std::filesystem::path const& suite, std::filesystem::path const& harness,
-                           RunOptions const& options = {});
+                           RunOptions const& options = {}, bool debug = false);
 
 }  // namespace host_test
