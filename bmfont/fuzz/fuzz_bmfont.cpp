@@ -1,0 +1,34 @@
+// Fuzz target: a BMFont text description read and checked, its pages decoded, up to the point
+// where the page textures would be made. Pages are looked up in the library tests' data directory
+// (one 16x8 page, "font_0.png", beside "font.fnt"). Every failure must be an engine error (a page
+// that cannot be opened is the file system's); a font read must hold together: pages of the
+// common size, every glyph inside its page.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "bmfont/load.h"
+#include "core/local_file_system.h"
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    static tov::local_file_system const project(BMFONT_PAGE_DIR);
+    tov::buffer const description(std::string_view(reinterpret_cast<char const*>(data), size));
+    try {
+        auto const contents = tov::bmfont::detail::read_font(description, project);
+        if (contents.line_height < 1 || contents.page_width < 1 || contents.page_height < 1)
+            __builtin_trap();
+        for (auto const& page : contents.pages) {
+            auto const& info = *page->image_info();
+            if (static_cast<long long>(info.width) != contents.page_width ||
+                static_cast<long long>(info.height) != contents.page_height)
+                __builtin_trap();
+        }
+        for (auto const& glyph : contents.glyphs)
+            if (glyph.page < 0 || static_cast<std::size_t>(glyph.page) >= contents.pages.size() || glyph.x < 0 ||
+                glyph.y < 0 || glyph.width < 0 || glyph.height < 0 || glyph.x + glyph.width > contents.page_width ||
+                glyph.y + glyph.height > contents.page_height)
+                __builtin_trap();
+    } catch (tov::error const&) {
+    }
+    return 0;
+}
