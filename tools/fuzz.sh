@@ -10,7 +10,7 @@
 # A crash leaves its input in build-fuzz/ (crash-<hash>); add it to the target's seed corpus once
 # fixed, so that every later run replays it.
 #
-# Adding a target, for example a plug-in's loader (Pyxel documents, BMFont fonts, Ogg data):
+# Adding a target, for example for another loader:
 #   1. write <folder>/fuzz/fuzz_<name>.cpp defining
 #        extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 #      which feeds the bytes to the loader, catches the errors the loader documents and lets
