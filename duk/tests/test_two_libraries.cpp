@@ -60,6 +60,19 @@ TEST(two_libraries, records_keys_holders_and_handles_are_shared) {
         h.eval("coreRelease()");
         EXPECT_EQ(duk_test::stash_entries(h.ctx), 0);
 
+        // A record that a call of one library holds by reference while script code runs is kept
+        // until that call returns, also when the other library finalizes its object meanwhile.
+        auto live_toys = core.get<int()>("toy_core_live_toys");
+        int const live_before = live_toys();
+        EXPECT_EQ(h.eval("var s = new Vec3(2, 0, 0), e = new Vec3(1, 0, 0), log = [], a = [e, e];"
+                         "Object.defineProperty(a, 1, { get: function () {"
+                         " var n = coreLiveToys(); log.push(pluginFinalize(s), pluginFinalize(s), coreLiveToys() - n);"
+                         " return e } });"
+                         "coreScaledSum(s, a) + ',' + log + ',' +"
+                         " (function () { try { return pluginX(s) } catch (x) { return x.message } })()"),
+                  "4,true,false,0,No matching function overload found.");
+        EXPECT_EQ(live_toys(), live_before + 1) << "s destroyed once, when the call returned; e kept";
+
         // Objects made by the plug-in are finalized through the plug-in's code.
         EXPECT_EQ(h.eval("var k = pluginMakeCounted(1); pluginMakeCounted(2); 1"), "1");
         duk_gc(h.ctx, 0);

@@ -28,6 +28,14 @@ double core_sum(duk::input_range<tov::ptr<toy::vec3>, duk::safe_handle> range) {
     return sum;
 }
 
+// Holds `scale` by reference while the walk runs script code (element getters).
+double core_scaled_sum(toy::vec3 const& scale, duk::input_range<tov::ptr<toy::vec3>, duk::safe_handle> range) {
+    double sum = 0;
+    for (auto it = range.begin(), end = range.end(); it != end; ++it)
+        sum += (*it)->x * scale.x;
+    return sum;
+}
+
 }  // namespace
 
 extern "C" void toy_core_register(duk_context* ctx) {
@@ -62,6 +70,22 @@ extern "C" void toy_core_register(duk_context* ctx) {
             function_descriptor<&core_sum, double (*)(duk::input_range<tov::ptr<toy::vec3>, duk::safe_handle>)>>,
         DUK_VARARGS);
     duk_put_global_string(ctx, "coreSum");
+    duk_push_c_function(
+        ctx,
+        overloadedFunctionWrapper<function_descriptor<
+            &core_scaled_sum, double (*)(toy::vec3 const&, duk::input_range<tov::ptr<toy::vec3>, duk::safe_handle>)>>,
+        DUK_VARARGS);
+    duk_put_global_string(ctx, "coreScaledSum");
+    duk_push_c_function(
+        ctx,
+        [](duk_context* c) -> duk_ret_t {
+            duk_push_int(c, toy::live::count);
+            return 1;
+        },
+        0);
+    duk_put_global_string(ctx, "coreLiveToys");
 }
 
 extern "C" std::uint64_t toy_core_vec3_key() { return duk::detail::type_key<toy::vec3>(); }
+
+extern "C" int toy_core_live_toys() { return toy::live::count; }

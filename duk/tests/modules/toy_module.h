@@ -8,11 +8,13 @@
 #include <duktape.h>
 
 extern "C" {
-// Registers Vec3 (constructor, dot, x) and the functions coreHold, coreRelease, coreSum.
+// Registers Vec3 (constructor, dot, x) and the functions coreHold, coreRelease, coreSum,
+// coreScaledSum, coreLiveToys.
 void toy_core_register(duk_context* ctx);
 std::uint64_t toy_core_vec3_key();
+int toy_core_live_toys();  // toy objects alive, as the libraries count them
 
-// Registers pluginMake, pluginX, pluginHold, pluginRelease.
+// Registers pluginMake, pluginX, pluginHold, pluginRelease, pluginMakeCounted, pluginFinalize.
 void toy_plugin_register(duk_context* ctx);
 void* toy_plugin_vec3_prototype();
 std::uint64_t toy_plugin_vec3_key();

@@ -39,6 +39,12 @@ duk_ret_t plugin_make_counted(duk_context* ctx) {
     return 1;
 }
 
+// Early finalization through this module's copy of the binding layer.
+duk_ret_t plugin_finalize(duk_context* ctx) {
+    duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0));
+    return 1;
+}
+
 }  // namespace
 
 extern "C" void toy_plugin_register(duk_context* ctx) {
@@ -57,6 +63,8 @@ extern "C" void toy_plugin_register(duk_context* ctx) {
     duk_put_global_string(ctx, "pluginRelease");
     duk_push_c_function(ctx, plugin_make_counted, 1);
     duk_put_global_string(ctx, "pluginMakeCounted");
+    duk_push_c_function(ctx, plugin_finalize, 1);
+    duk_put_global_string(ctx, "pluginFinalize");
 }
 
 extern "C" void* toy_plugin_vec3_prototype() { return duk::class_traits_prototype<toy::vec3>::heap_ptr; }
