@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -195,11 +196,12 @@ detail::font_contents detail::read_font(buffer const& description, file_system c
         check_page_name(name);
 
     // Pages naming one file share its image: a short description listing one large page many
-    // times must not decode (or upload) it many times.
+    // times, or under spellings of one path ("a.png", "./a.png", ".//a.png"), must not decode (or
+    // upload) it many times.
     std::map<std::string, ptr<image>> decoded;
     std::vector<ptr<image>> pages;
     for (auto const& [id, name] : page_names) {
-        auto [found, added] = decoded.try_emplace(name);
+        auto [found, added] = decoded.try_emplace(std::filesystem::path(name).lexically_normal().generic_string());
         if (added)
             found->second = page_image(project, name, scale_w, scale_h);
         pages.push_back(found->second);

@@ -158,10 +158,12 @@ TEST_F(BMFont, MalformedDescriptionsAreNamed) {
 }
 
 TEST_F(BMFont, PagesNamingOneFileShareItsTexture) {
-    // A short description may list one page file many times: it is decoded and uploaded once.
+    // A short description may list one page file many times, under any spelling of its path: it
+    // is decoded and uploaded once.
     std::string text = "common lineHeight=10 scaleW=16 scaleH=8 pages=200\n";
+    char const* const spellings[] = {"font_0.png", "./font_0.png", ".//font_0.png", "././font_0.png"};
     for (int id = 0; id < 200; ++id)
-        text += "page id=" + std::to_string(id) + " file=\"font_0.png\"\n";
+        text += "page id=" + std::to_string(id) + " file=\"" + spellings[id % 4] + "\"\n";
     text += "char id=65 x=0 y=0 width=4 height=8 xoffset=0 yoffset=0 xadvance=5 page=199\n";
     font const f = load_text(text);
     ASSERT_EQ(f.pages.size(), 200u);
