@@ -1,7 +1,7 @@
 // Prototype holders: one per bound class T, holding the heap pointer of the class's prototype
 // object once the class has been registered. Pushing a T gives the new object this prototype.
-// A class registered through duk::detail::register_class_prototype also has the shared record
-// finalizer set on its prototype, and its objects then inherit it instead of getting their own.
+// A class registered through duk::detail::register_class_prototype also has one record finalizer
+// function made for it, which every object of the class is given.
 // The holders are process-wide data with default visibility: the module that registers a class
 // owns its holder, and modules loaded after it that push objects of that class read the same
 // variable (the core module exports its holders for the plug-ins).
@@ -16,9 +16,11 @@ struct __attribute__((visibility("default"))) class_traits_prototype {
     // Borrowed: the prototype stays reachable through its constructor in the module's exports.
     static void* heap_ptr;
 
-    // The prototype on which registration set the shared record finalizer (null when none). An
-    // object given any other prototype gets a finalizer of its own.
+    // The prototype registration made the record finalizer function for (null when none), and
+    // that function, kept alive as the prototype's own finalizer. An object given any other
+    // prototype gets a finalizer function of its own.
     static void* finalizing_heap_ptr;
+    static void* finalizer_heap_ptr;
 
     static void* get(duk_hthread*) noexcept { return heap_ptr; }
 };
@@ -28,5 +30,8 @@ void* class_traits_prototype<T>::heap_ptr = nullptr;
 
 template <typename T>
 void* class_traits_prototype<T>::finalizing_heap_ptr = nullptr;
+
+template <typename T>
+void* class_traits_prototype<T>::finalizer_heap_ptr = nullptr;
 
 }  // namespace duk

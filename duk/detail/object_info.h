@@ -286,16 +286,18 @@ inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
     return true;
 }
 
-// The record finalizer, one native function for every wrapped object: set once on the prototype of
-// each registered class, which its objects inherit, and on its own only on an object given any
-// other prototype (2 declared arguments: the object, heap destruction). Since it is inherited, it
-// also runs for objects that only inherit a record, or none (the prototype itself, objects a
-// script makes from it): it acts only on the object's own record, which it tells by the record's
-// owner. The key is cleared before the record is freed (forced, so that it works on a sealed or
-// frozen object too), so an object rescued by a script finalizer in the same collection reads as
-// finalized instead of reaching freed memory. A record that a running native call works on (an
-// object reached only through the prototype of an argument, say) is destroyed when that call
-// returns. No property descriptor is built: this runs for every wrapped object that dies.
+// The record finalizer, one native function for every wrapped object (2 declared arguments: the
+// object, heap destruction). Each registered class has one function object for it, set on every
+// object of the class: the engine looks a finalizer up through the prototype chain, so one found
+// only on the prototype would be lost when a script replaces an object's prototype, and the engine
+// object (an open file, with its unwritten data) with it. The prototype holds the same function,
+// which keeps it alive; so it also runs for objects that only inherit a record, or none (the
+// prototype itself, objects a script makes from it): it acts only on the object's own record,
+// which it tells by the record's owner. The key is cleared before the record is freed (forced, so that it works on a
+// sealed or frozen object too), so an object rescued by a script finalizer in the same collection reads as finalized
+// instead of reaching freed memory. A record that a running native call works on (an object reached only through the
+// prototype of an argument, say) is destroyed when that call returns. No property descriptor is built: this runs for
+// every wrapped object that dies.
 inline duk_ret_t record_finalizer(duk_context* ctx) {
     // The engine never finalizes a Proxy, so the read runs no script code; the key is interned
     // and pinned by its first use, so pushing it allocates nothing.
@@ -310,16 +312,19 @@ inline duk_ret_t record_finalizer(duk_context* ctx) {
     return 0;
 }
 
-// Ends the registration of class T with its prototype at `index`: sets the record finalizer on the
-// prototype, for all of T's objects to inherit, and makes it T's prototype holder.
+// Ends the registration of class T with its prototype at `index`: makes T's record finalizer
+// function, kept alive as the prototype's finalizer, and makes the prototype T's prototype holder.
 template <typename T>
 void register_class_prototype(duk_hthread* ctx, duk_idx_t index) {
+    using holder = class_traits_prototype<T>;
     index = duk_normalize_index(ctx, index);
     duk_push_c_function(ctx, record_finalizer, 2);
+    void* finalizer = duk_get_heapptr(ctx, -1);
     duk_set_finalizer(ctx, index);
     void* prototype = duk_get_heapptr(ctx, index);
-    class_traits_prototype<T>::heap_ptr = prototype;
-    class_traits_prototype<T>::finalizing_heap_ptr = prototype;
+    holder::heap_ptr = prototype;
+    holder::finalizing_heap_ptr = prototype;
+    holder::finalizer_heap_ptr = finalizer;
 }
 
 // Makes a record holding T (constructed from args) and attaches it to the target object: `this`
@@ -353,10 +358,11 @@ void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
         duk_push_this(ctx);
     else
         duk_push_object(ctx);
-    if (!proto || proto != holder::finalizing_heap_ptr) {
+    if (proto && proto == holder::finalizing_heap_ptr)
+        duk_push_heapptr(ctx, holder::finalizer_heap_ptr);
+    else
         duk_push_c_function(ctx, record_finalizer, 2);
-        duk_set_finalizer(ctx, -2);
-    }
+    duk_set_finalizer(ctx, -2);
     record->owner = duk_get_heapptr(ctx, -1);
     if (proto)
         duk_push_heapptr(ctx, proto);

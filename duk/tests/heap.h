@@ -48,7 +48,7 @@ public:
     }
 
     ~class_builder() {
-        duk::class_traits_prototype<T>::heap_ptr = duk_get_heapptr(ctx, -1);
+        duk::detail::register_class_prototype<T>(ctx, -1);
         duk_put_prop_string(ctx, -2, "prototype");
         duk_put_global_string(ctx, name);
     }

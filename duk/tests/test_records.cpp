@@ -186,6 +186,20 @@ TEST_F(records, finalizers_leave_inherited_records_alone) {
     EXPECT_EQ(toy::live::count, 1);
 }
 
+TEST_F(records, an_object_whose_prototype_was_replaced_is_still_finalized) {
+    // The engine looks finalizers up through the prototype chain: one found only on the class
+    // prototype would be lost with it, and the value never destroyed.
+    duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(1.0, 2.0, 3.0));
+    h.putGlobal("pushed");
+    EXPECT_EQ(h.eval("var made = new Vec3(1, 2, 3); Object.setPrototypeOf(pushed, null);"
+                     "Object.setPrototypeOf(made, {}); 1"),
+              "1");
+    EXPECT_EQ(toy::live::count, 2);
+    EXPECT_EQ(h.eval("pushed = made = undefined; 1"), "1");
+    gc();
+    EXPECT_EQ(toy::live::count, 0);
+}
+
 TEST_F(records, frozen_objects_never_keep_a_dangling_record) {
     EXPECT_EQ(h.eval("var f = Object.freeze(new Vec3(1, 2, 3)); refX(f) + ',' + finalize(f) + ',' + finalize(f)"),
               "1,true,false");

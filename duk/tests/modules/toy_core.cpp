@@ -57,7 +57,7 @@ extern "C" void toy_core_register(duk_context* ctx) {
         FunctionSignatureWrapper<function_descriptor<&prop_getter<&toy::vec3::x>, double& (*)(toy::vec3&)>, true>::run,
         DUK_VARARGS);
     duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_GETTER);
-    class_traits_prototype<toy::vec3>::heap_ptr = duk_get_heapptr(ctx, -1);
+    register_class_prototype<toy::vec3>(ctx, -1);
     duk_put_prop_string(ctx, -2, "prototype");
     duk_put_global_string(ctx, "Vec3");
     duk_push_c_function(ctx, core_hold, 1);
