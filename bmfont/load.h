@@ -3,27 +3,29 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "core/buffer.h"
 #include "core/canvas.h"
 #include "core/error.h"
-#include "core/file_system.h"
 #include "core/image.h"
 #include "core/ptr.h"
 
 namespace tov::bmfont {
 
 // Reads a description in the text format ("info", "common", "page", "chars", "char", "kernings",
-// "kerning" lines of key=value pairs, values optionally quoted) and opens each page image through
-// `project`. Page names are paths inside the project: an empty or absolute name, or one holding
-// ".." or a backslash, throws "Font page outside the project: <name>.". Glyph rectangles become
-// texture coordinates of their page (pixels divided by the page size); sizes, offsets and advances
-// are kept in font pixels. Needs a current OpenGL context for the page textures. The description is
-// untrusted: every failure throws tov::error (or the file system's own error for a page that
-// cannot be opened) naming the line, field or file at fault; the XML and binary forms are refused
-// by name.
-TOV_API font load(buffer const& description, file_system const& project);
+// "kerning" lines of key=value pairs, values optionally quoted) and opens each page image in
+// `project_directory`. Page names are relative paths inside the project: an empty or absolute
+// name, or one with a ".." part or a backslash, throws "Font page outside the project: <name>.",
+// and so does a name that leads outside through a symbolic link; a page that is not a regular
+// file (a directory, a pipe) is refused before it is opened. A key read from a line must appear
+// on it once. The invalid-character glyph (char id=-1) becomes the '?' glyph when the font has
+// none. Glyph rectangles become texture coordinates of their page (pixels divided by the page
+// size); sizes, offsets and advances are kept in font pixels. Needs a current OpenGL context for
+// the page textures. The description is untrusted: every failure throws tov::error naming the
+// line, field or file at fault; the XML and binary forms are refused by name.
+TOV_API font load(buffer const& description, std::filesystem::path const& project_directory);
 
 namespace detail {
 
@@ -47,7 +49,7 @@ struct font_contents {
 };
 
 // The reading half of load(), with its errors; needs no OpenGL context.
-TOV_API font_contents read_font(buffer const& description, file_system const& project);
+TOV_API font_contents read_font(buffer const& description, std::filesystem::path const& project_directory);
 
 }  // namespace detail
 

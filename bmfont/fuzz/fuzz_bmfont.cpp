@@ -1,20 +1,17 @@
 // Fuzz target: a BMFont text description read and checked, its pages decoded, up to the point
 // where the page textures would be made. Pages are looked up in the library tests' data directory
-// (one 16x8 page, "font_0.png", beside "font.fnt"). Every failure must be an engine error (a page
-// that cannot be opened is the file system's); a font read must hold together: pages of the
-// common size, every glyph inside its page.
+// (one 16x8 page, "font_0.png", beside "font.fnt"). Every failure must be an engine error; a font
+// read must hold together: pages of the common size, every glyph inside its page.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "bmfont/load.h"
-#include "core/local_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
-    static tov::local_file_system const project(BMFONT_PAGE_DIR);
     tov::buffer const description(std::string_view(reinterpret_cast<char const*>(data), size));
     try {
-        auto const contents = tov::bmfont::detail::read_font(description, project);
+        auto const contents = tov::bmfont::detail::read_font(description, BMFONT_PAGE_DIR);
         if (contents.line_height < 1 || contents.page_width < 1 || contents.page_height < 1)
             __builtin_trap();
         for (auto const& page : contents.pages) {

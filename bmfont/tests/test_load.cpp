@@ -1,9 +1,17 @@
 // BMFont text descriptions: the committed fixture (written as generators write it) read into a
-// font and printed by the canvas with its kerning, lenient layouts, malformed descriptions and
-// page names that leave the project.
+// font and printed by the canvas with its kerning, lenient layouts and generators' quirks,
+// malformed descriptions, and pages that leave the project or are not files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -11,12 +19,13 @@
 
 #include "bmfont/load.h"
 #include "core/canvas.h"
-#include "core/local_file_system.h"
 #include "core/tests/gl_fixture.h"
+#include "host_process.h"
 
 namespace tov {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 std::string const data_dir = TOVRA_SOURCE_DIR "/bmfont/tests/data";
@@ -30,18 +39,16 @@ buffer read_file(std::string const& path) {
 
 class BMFont : public test::gl_test {
 protected:
-    font load_text(std::string const& text) const { return bmfont::load(buffer(text), project); }
+    font load_text(std::string const& text) const { return bmfont::load(buffer(text), data_dir); }
 
-    std::string load_error(std::string const& text) const {
+    static std::string load_error(std::string const& text, fs::path const& project = data_dir) {
         try {
-            load_text(text);
+            bmfont::load(buffer(text), project);
         } catch (std::exception const& e) {
             return e.what();
         }
         return "(loaded)";
     }
-
-    local_file_system const project{data_dir};
 };
 
 void expect_glyph(font const& f, std::uint32_t id, float u0, float u1, int xoffset, int yoffset, int xadvance) {
@@ -61,7 +68,7 @@ void expect_glyph(font const& f, std::uint32_t id, float u0, float u1, int xoffs
 // The fixture has CRLF line ends, aligned columns, trailing spaces, comma lists, an empty quoted
 // value, a line with its keys in another order and a chars count of 5 over 4 char lines.
 TEST_F(BMFont, ReadsTheTextFormatAsGeneratorsWriteIt) {
-    font const f = bmfont::load(read_file(data_dir + "/font.fnt"), project);
+    font const f = bmfont::load(read_file(data_dir + "/font.fnt"), data_dir);
     EXPECT_EQ(f.line_height, 10);
     ASSERT_EQ(f.pages.size(), 1u);
     EXPECT_EQ(f.pages[0]->info().width, 16u);
@@ -78,7 +85,7 @@ TEST_F(BMFont, ReadsTheTextFormatAsGeneratorsWriteIt) {
 // 'A' is red in page columns 0-3 and 'V' green in 4-7, both 8 high at y offset 1, advance 5, and
 // the pair is kerned by -2: V starts at x = 3, over A's last column.
 TEST_F(BMFont, CanvasPrintsTheGlyphsWithKerning) {
-    font const f = bmfont::load(read_file(data_dir + "/font.fnt"), project);
+    font const f = bmfont::load(read_file(data_dir + "/font.fnt"), data_dir);
     auto target = offscreen(64, 64);
     canvas board(context, make_ptr<vec_t<float, 2>>(64.0f, 64.0f));
     board.print("AV", translate(vec_t<float, 2>(10, 20)), vec_t<float, 4>(1.0f, 1.0f, 1.0f, 1.0f), f, 10.0f);
@@ -95,13 +102,14 @@ TEST_F(BMFont, CanvasPrintsTheGlyphsWithKerning) {
 std::string const header = "common lineHeight=10 base=8 scaleW=16 scaleH=8 pages=1\npage id=0 file=\"font_0.png\"\n";
 
 TEST_F(BMFont, LenientLayoutsLoad) {
-    // Tabs, no final newline, unknown tags and keys, a quoted number, and -1 for the invalid glyph.
+    // Tabs, no final newline, unknown tags and keys (repeated keys too: nothing reads them), a
+    // quoted number, and a UTF-8 byte order mark.
     font const f = load_text(
-        "info face=\"\" padding=0,0,0,0\n\t common\tpages=1 scaleH=8 lineHeight=12 scaleW=16\r\n"
-        "page file=\"font_0.png\" id=\"0\"\nfuture thing=1\n\nchar id=-1 x=0 y=0 width=4 height=8 "
-        "xoffset=-1 yoffset=0 xadvance=4 page=0 extra=\"a b\"");
+        "\xEF\xBB\xBFinfo face=\"\" padding=0,0,0,0 aa=1 aa=1\n\t common\tpages=1 scaleH=8 lineHeight=12 "
+        "scaleW=16\r\npage file=\"font_0.png\" id=\"0\"\nfuture thing=1 thing=2\n\nchar id=65 x=0 y=0 width=4 "
+        "height=8 xoffset=-1 yoffset=0 xadvance=4 page=0 extra=\"a b\" chnl=15 chnl=15");
     EXPECT_EQ(f.line_height, 12);
-    EXPECT_EQ(f.chars.at(0xFFFFFFFFu).offset.x, -1);
+    EXPECT_EQ(f.chars.at('A').offset.x, -1);
     // The first record of a repeated glyph or pair stays.
     font const twice = load_text(header +
                                  "char id=65 x=0 y=0 width=4 height=8 xoffset=0 yoffset=0 xadvance=5 page=0\n"
@@ -121,6 +129,8 @@ TEST_F(BMFont, MalformedDescriptionsAreNamed) {
         {"", "there is no common line."},
         {"info face=\"x\"\n", "there is no common line."},
         {"<?xml version=\"1.0\"?>\n<font>\n", "this is the XML BMFont format; only the text format is read."},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<font>\n",
+         "this is the XML BMFont format; only the text format is read."},
         {"\r\n  <font>", "this is the XML BMFont format; only the text format is read."},
         {std::string("BMF\x03\x01\x00", 6), "this is the binary BMFont format; only the text format is read."},
         {"common lineHeight=0 scaleW=16 scaleH=8 pages=0\n",
@@ -139,6 +149,15 @@ TEST_F(BMFont, MalformedDescriptionsAreNamed) {
         {"common lineHeight=10 scaleW=16 scaleH=8 pages=1\npage id=0 file=\"font_0.png\n",
          "line 2: the quoted value of file has no closing quote."},
         {header + glyph + " junk\n", "line 3: expected key=value, found \"junk\"."},
+        {header + glyph + " letter=\"a\" junk\n", "line 3: expected key=value, found \"junk\"."},
+        {header + glyph + " letter=\"a\n", "line 3: the quoted value of letter has no closing quote."},
+        {header + glyph + " x=4\n", "line 3: char has x twice."},
+        {header + "char id=65 id=66 x=0 y=0 width=4 height=8 xoffset=0 yoffset=0 xadvance=5 page=0\n",
+         "line 3: char has id twice."},
+        {"common lineHeight=10 scaleW=16 scaleH=8 pages=0 lineHeight=12\n", "line 1: common has lineHeight twice."},
+        {"common lineHeight=10 scaleW=16 scaleH=8 pages=1\npage id=0 file=\"font_0.png\" file=\"font.fnt\"\n",
+         "line 2: page has file twice."},
+        {header + "kerning first=65 second=86 amount=-2 amount=2\n", "line 3: kerning has amount twice."},
         {header + "char id=65 x=0 y=0 width=4 height=8 xoffset=0 yoffset=0 page=0\n", "line 3: char has no xadvance."},
         {header + "char id=4294967296 x=0 y=0 width=4 height=8 xoffset=0 yoffset=0 xadvance=5 page=0\n",
          "line 3: char id must be a whole number from -1 to 4294967295, not \"4294967296\"."},
@@ -155,6 +174,58 @@ TEST_F(BMFont, MalformedDescriptionsAreNamed) {
     };
     for (auto const& c : cases)
         EXPECT_EQ(load_error(c.text), "Invalid BMFont description: " + c.message) << c.text;
+}
+
+// One widely shipped generator writes the letter of every glyph as a quoted value, without escaping
+// the double quote: letter=""". The value ends at the last quote before the next key or the line end.
+TEST_F(BMFont, ReadsQuotesLeftUnescapedInQuotedValues) {
+    font const f = load_text(
+        "info face=\"Fixture Sans x=2\" size=10 bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=0 "
+        "aa=1 padding=0,0,0,0 spacing=1,1\r\n"
+        "common lineHeight=10 base=8 scaleW=16 scaleH=8 pages=1 packed=0\r\n"
+        "page id=0 file=\"font_0.png\"\r\n"
+        "chars count=5\r\n"
+        "char id=32 x=12 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=3 page=0 chnl=15 letter=\"space\"\r\n"
+        "char id=34 x=8 y=0 width=4 height=8 xoffset=0 yoffset=1 xadvance=6 page=0 chnl=15 letter=\"\"\"\r\n"
+        "char id=61 x=4 y=0 width=4 height=8 xoffset=0 yoffset=1 xadvance=7 page=0 chnl=15 letter=\"=\"  \r\n"
+        "char letter=\"\"\" id=39 x=4 y=0 width=4 height=8 xoffset=0 yoffset=1 xadvance=8 page=0 chnl=15\r\n"
+        "char id=65 x=0 y=0 width=4 height=8 xoffset=0 yoffset=1 xadvance=5 page=0 chnl=15 letter=\"A\"\r\n"
+        "kernings count=1\r\n"
+        "kerning first=34 second=65 amount=-1\r\n");
+    EXPECT_EQ(f.chars.size(), 5u);
+    EXPECT_EQ(f.chars.at(' ').xadvance, 3);
+    EXPECT_EQ(f.chars.at('"').xadvance, 6);
+    EXPECT_EQ(f.chars.at('"').uv.a->x, 0.5f);
+    EXPECT_EQ(f.chars.at('=').xadvance, 7);
+    EXPECT_EQ(f.chars.at('\'').xadvance, 8);
+    EXPECT_EQ(f.chars.at('A').xadvance, 5);
+    EXPECT_EQ(f.kerning.at({'"', 'A'}), -1);
+}
+
+// Some generators write a glyph for characters the font lacks as char id=-1. It is printed where
+// the canvas falls back to '?', unless the font has a '?' of its own; kerning pairs with it are
+// dropped, and it is not the glyph of id 4294967295 (which byte 0xFF prints).
+TEST_F(BMFont, InvalidCharacterGlyphStandsInForQuestionMark) {
+    std::string const blue = "x=8 y=0 width=4 height=8 xoffset=0 yoffset=0 xadvance=5 page=0\n";
+    std::string const green = "x=4 y=0 width=4 height=8 xoffset=0 yoffset=0 xadvance=5 page=0\n";
+    font const f = load_text(header + "char id=-1 " + blue + "char id=-1 " + green +
+                             "char id=65 x=0 y=0 width=4 height=8 xoffset=0 yoffset=0 xadvance=5 page=0\n"
+                             "kerning first=-1 second=65 amount=3\nkerning first=65 second=-1 amount=3\n");
+    EXPECT_EQ(f.chars.size(), 2u);
+    EXPECT_EQ(f.chars.at('?').uv.a->x, 0.5f);  // the first -1 glyph
+    EXPECT_EQ(f.chars.count(0xFFFFFFFFu), 0u);
+    EXPECT_TRUE(f.kerning.empty());
+
+    auto target = offscreen(64, 64);
+    canvas board(context, make_ptr<vec_t<float, 2>>(64.0f, 64.0f));
+    board.print("AZ", translate(vec_t<float, 2>(10, 20)), vec_t<float, 4>(1.0f, 1.0f, 1.0f, 1.0f), f, 10.0f);
+    EXPECT_EQ(pixel(11, 24, 64), (test::rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(16, 24, 64), (test::rgba{0, 0, 255, 255}));  // Z, which the font lacks
+
+    // A '?' of the font's own wins, wherever it is listed.
+    font const own = load_text(header + "char id=-1 " + blue + "char id=63 " + green);
+    EXPECT_EQ(own.chars.size(), 1u);
+    EXPECT_EQ(own.chars.at('?').uv.a->x, 0.25f);
 }
 
 TEST_F(BMFont, PagesNamingOneFileShareItsTexture) {
@@ -176,15 +247,86 @@ TEST_F(BMFont, PagesAreReadInsideTheProjectOnly) {
     auto with_page = [](std::string const& name) {
         return "common lineHeight=10 scaleW=16 scaleH=8 pages=1\npage id=0 file=\"" + name + "\"\n";
     };
-    for (std::string name : {"", "/etc/hostname", "../data/font_0.png", "sub/../font_0.png", "a\\font_0.png", ".."})
+    for (std::string name :
+         {"", "/etc/hostname", "../data/font_0.png", "sub/../font_0.png", "a\\font_0.png", "..", "a/..", "./../x"})
         EXPECT_EQ(load_error(with_page(name)), "Font page outside the project: " + name + ".") << name;
-    // A NUL would cut the path short when the file is opened.
-    EXPECT_EQ(load_error(with_page(std::string("font_0.png\0x", 12))), "Font page outside the project: font_0.png");
+    // A NUL would cut the path short when the file is opened, and the message too.
+    EXPECT_EQ(load_error(with_page(std::string("font_0.png\0x", 12))),
+              "Font page name holds a NUL byte: font_0.png\\0x.");
 
-    EXPECT_THAT(load_error(with_page("missing.png")), HasSubstr("missing.png"));
+    EXPECT_EQ(load_error(with_page("missing.png")),
+              "Font page missing.png cannot be opened: No such file or directory.");
     EXPECT_EQ(load_error(with_page("font.fnt")).rfind("Font page font.fnt: PNG error", 0), 0u);
     EXPECT_EQ(load_error("common lineHeight=10 scaleW=32 scaleH=8 pages=1\npage id=0 file=\"font_0.png\"\n"),
               "Font page font_0.png is 16x8 pixels, but common scaleW and scaleH say 32x8.");
+}
+
+// Page names are resolved with their links: what they name must be a regular file inside the
+// project directory. Names that only look like leaving it ("page..png") stay inside.
+TEST_F(BMFont, PagesResolveToRegularFilesInsideTheProject) {
+    host_test::TempDir root;
+    fs::path const project = root / "game";
+    fs::create_directories(project / "sub");
+    fs::create_directories(root / "elsewhere");
+    fs::path const png = fs::path(data_dir) / "font_0.png";
+    for (fs::path const& copy :
+         {project / "font_0.png", project / "page..png", root / "outside.png", root / "elsewhere" / "font_0.png"})
+        fs::copy_file(png, copy);
+    fs::create_symlink("../outside.png", project / "up.png");
+    fs::create_symlink(root / "outside.png", project / "absolute.png");
+    fs::create_symlink("../elsewhere", project / "linked");
+    fs::create_symlink("font_0.png", project / "same.png");
+    fs::create_symlink("loop.png", project / "loop.png");
+    fs::create_directory_symlink(project, root / "game link");
+    fs::path const pipe = project / "pipe.png";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    // A load that opened the pipe would wait for a writer for ever: this one comes and goes, so
+    // such a load ends, with the wrong message.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        while (!done) {
+            int const fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    auto with_pages = [](std::vector<std::string> const& names) {
+        std::string text = "common lineHeight=10 scaleW=16 scaleH=8 pages=" + std::to_string(names.size()) + "\n";
+        for (std::size_t id = 0; id < names.size(); ++id)
+            text += "page id=" + std::to_string(id) + " file=\"" + names[id] + "\"\n";
+        return text;
+    };
+    struct refused {
+        std::string name;
+        std::string message;
+    };
+    std::vector<refused> const cases = {
+        {"up.png", "Font page outside the project: up.png."},
+        {"absolute.png", "Font page outside the project: absolute.png."},
+        {"linked/font_0.png", "Font page outside the project: linked/font_0.png."},
+        {"sub", "Font page sub is not a regular file."},
+        {".", "Font page . is not a regular file."},
+        {"pipe.png", "Font page pipe.png is not a regular file."},
+        {"loop.png", "Font page loop.png cannot be opened: Too many levels of symbolic links."},
+        {"font_0.png/", "Font page font_0.png/ cannot be opened: Not a directory."},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(load_error(with_pages({"font_0.png", c.name}), project), c.message) << c.name;
+    done = true;
+    writer.join();
+
+    for (fs::path const& directory : {project, root / "game link", root / "game link" / "sub" / ".."}) {
+        auto const contents =
+            bmfont::detail::read_font(buffer(with_pages({"page..png", "font_0.png", "same.png"})), directory);
+        ASSERT_EQ(contents.pages.size(), 3u) << directory;
+        EXPECT_NE(contents.pages[0].get(), contents.pages[1].get());
+        EXPECT_EQ(contents.pages[1].get(), contents.pages[2].get());  // one file under two names
+    }
+    EXPECT_EQ(load_error(with_pages({"font_0.png"}), root / "missing"),
+              "Font pages cannot be opened: project directory " + (root / "missing").string() +
+                  ": No such file or directory.");
 }
 
 }  // namespace

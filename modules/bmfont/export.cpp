@@ -7,7 +7,6 @@
 #include <duktape.h>
 
 #include "bmfont/load.h"
-#include "core/local_file_system.h"
 #include "tovjs/core_prototypes.h"
 #include "tovjs/module_info.h"
 #include "tovjs/module_walk.h"
@@ -18,9 +17,7 @@ namespace {
 // The project directory of the heap that registered the module last (the host runs one heap).
 std::string projectDirectory;
 
-tov::font load(tov::buffer const& description) {
-    return tov::bmfont::load(description, tov::local_file_system(projectDirectory));
-}
+tov::font load(tov::buffer const& description) { return tov::bmfont::load(description, projectDirectory); }
 
 template <typename Policy, typename... Args>
 void processModule(Args&&... args) {
