@@ -14,6 +14,18 @@
 
 namespace fs = std::filesystem;
 
+// A main script that opens a hidden window with its OpenGL context (font pages become textures),
+// runs `body` once and stops.
+std::string mainWithContext(std::string const& body) {
+    return R"(
+        var core = require("tovra-core");
+        var w = new core.Window("font", new core.IVec2(0, 0), new core.IVec2(8, 8),
+                                core.Window.Options.OPENGL | core.Window.Options.HIDDEN);
+        var rc = new core.RenderContext(w);
+    )" + body +
+           "\nfunction loop() { return false; }\n";
+}
+
 class BMFontModule : public testing::Test {
 protected:
     void SetUp() override {
@@ -30,15 +42,10 @@ TEST_F(BMFontModule, ScriptSuitePassesUnderTheHost) {
 TEST_F(BMFontModule, PagesAreReadFromTheProjectDirectoryWhateverTheWorkingDirectory) {
     host_test::TempDir root;
     fs::path const project = root / "game";
-    host_test::writeProject(project, R"(
-        var core = require("tovra-core");
-        var w = new core.Window("font", new core.IVec2(0, 0), new core.IVec2(8, 8),
-                                core.Window.Options.OPENGL | core.Window.Options.HIDDEN);
-        var rc = new core.RenderContext(w);
+    host_test::writeProject(project, mainWithContext(R"(
         var font = require("tovra-bmfont").load(core.fs.openFile("font.fnt").read());
         core.print("line height " + font.lineHeight);
-        function loop() { return false; }
-    )");
+    )"));
     for (char const* name : {"font.fnt", "font_0.png"})
         fs::copy_file(fs::path(BMFONT_DATA_DIR) / name, project / name);
 
@@ -55,11 +62,7 @@ TEST_F(BMFontModule, PagesAreReadFromTheProjectDirectoryWhateverTheWorkingDirect
 TEST_F(BMFontModule, PagesOutsideTheProjectOrNotFilesAreRefusedAtOnce) {
     host_test::TempDir root;
     fs::path const project = root / "game";
-    host_test::writeProject(project, R"(
-        var core = require("tovra-core");
-        var w = new core.Window("font", new core.IVec2(0, 0), new core.IVec2(8, 8),
-                                core.Window.Options.OPENGL | core.Window.Options.HIDDEN);
-        var rc = new core.RenderContext(w);
+    host_test::writeProject(project, mainWithContext(R"(
         var bmfont = require("tovra-bmfont");
         ["page..png", "inside.png", "up.png", "linked/font_0.png", "sub", "pipe.png"].forEach(function (name) {
             var fnt = "common lineHeight=10 scaleW=16 scaleH=8 pages=1\npage id=0 file=\"" + name + "\"\n";
@@ -69,8 +72,7 @@ TEST_F(BMFontModule, PagesOutsideTheProjectOrNotFilesAreRefusedAtOnce) {
                 core.print(name + ": " + e.message);
             }
         });
-        function loop() { return false; }
-    )");
+    )"));
     fs::path const png = fs::path(BMFONT_DATA_DIR) / "font_0.png";
     fs::create_directories(project / "sub");
     fs::create_directories(root / "elsewhere");
