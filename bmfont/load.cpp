@@ -187,8 +187,12 @@ void refuse_other_forms(std::string_view text) {
 void check_page_name(std::string_view name) {
     if (name.find('\0') != std::string_view::npos) {
         std::string shown;
-        for (char c : name)
-            shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+        for (char c : name) {
+            if (c == '\0')
+                shown += "\\0";
+            else
+                shown += c;
+        }
         throw error("Font page name holds a NUL byte: " + shown + ".");
     }
     bool outside = name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos;
