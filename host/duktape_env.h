@@ -59,7 +59,7 @@ class DuktapeEnv {
 public:
     // Creates the heap, waits for the debugger client (debug flavour), installs `require`,
     // registers each module once (the first module of a name wins) and defines "__tovjs_quit".
-    // Everything from here on runs on the heap's script thread.
+    // Module registration, the main script and loop() run on the heap's script thread.
     DuktapeEnv(Options const& options, std::span<Module> modules);
     DuktapeEnv(DuktapeEnv const&) = delete;
     DuktapeEnv& operator=(DuktapeEnv const&) = delete;
