@@ -1,6 +1,7 @@
 // Debugger transport over a blocking Boost.Asio socket.
 #include "host/duktape_debugger.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -17,6 +18,8 @@ namespace {
 duk_size_t readAdapter(void* self, char* buffer, duk_size_t length) {
     return static_cast<DebuggerContext*>(self)->read(buffer, length);
 }
+
+duk_size_t peekAdapter(void* self) { return static_cast<DebuggerContext*>(self)->peek(); }
 
 duk_size_t writeAdapter(void* self, char const* buffer, duk_size_t length) {
     return static_cast<DebuggerContext*>(self)->write(buffer, length);
@@ -44,7 +47,7 @@ DebuggerContext::DebuggerContext(duk_context* ctx, std::uint16_t port) : ctx(ctx
     acceptor.accept(socket);
     // One client only: no second connection is accepted, also after this one has gone.
     acceptor.close();
-    duk_debugger_attach(ctx, readAdapter, writeAdapter, nullptr, nullptr, nullptr, nullptr, detachedAdapter, this);
+    duk_debugger_attach(ctx, readAdapter, writeAdapter, peekAdapter, nullptr, nullptr, nullptr, detachedAdapter, this);
 }
 
 DebuggerContext::~DebuggerContext() {
@@ -60,6 +63,14 @@ std::size_t DebuggerContext::read(char* buffer, std::size_t length) {
     return error ? 0 : count;
 }
 
+std::size_t DebuggerContext::peek() {
+    if (!socket.is_open())
+        return 0;
+    boost::system::error_code error;
+    std::size_t const count = socket.available(error);
+    return error ? 0 : count;
+}
+
 std::size_t DebuggerContext::write(char const* buffer, std::size_t length) {
     if (!socket.is_open() || length == 0)
         return 0;
@@ -71,8 +82,15 @@ std::size_t DebuggerContext::write(char const* buffer, std::size_t length) {
 void DebuggerContext::detached(duk_context*) { close(); }
 
 void DebuggerContext::close() noexcept {
-    boost::system::error_code ignored;
-    socket.close(ignored);
+    // The engine detaches on a Detach request before it reads the request's end marker. Closing a
+    // socket with unread bytes resets the connection, and the client may then lose the reply and
+    // the notification sent just before: what has arrived is read first (without waiting).
+    boost::system::error_code error;
+    std::size_t unread = socket.is_open() ? socket.available(error) : 0;
+    char discarded[64];
+    while (unread > 0 && !error)
+        unread -= socket.read_some(boost::asio::buffer(discarded, std::min(unread, sizeof discarded)), error);
+    socket.close(error);
 }
 
 }  // namespace tovjs

@@ -1,6 +1,7 @@
 // The debug flavour's transport for Duktape's debugger protocol: one TCP client on the loopback
 // interface, accepted before any script runs. The bytes are Duktape's own; this class only moves
-// them. Every operation is synchronous on the script thread.
+// them. Every operation is synchronous on the script thread; while scripts run, the engine peeks at
+// the socket now and then, so that a request such as Pause is served without waiting for a pause.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,8 @@ public:
     // Duktape's read callback: blocks until at least one byte arrives. 0 tells Duktape that the
     // connection is gone (closed, reset or already detached), and Duktape then detaches.
     std::size_t read(char* buffer, std::size_t length);
+    // Duktape's peek callback: the number of bytes that can be read at once, without waiting.
+    std::size_t peek();
     // Duktape's write callback: sends all bytes, or returns 0 when the connection is gone.
     std::size_t write(char const* buffer, std::size_t length);
     // Duktape's detached callback: closes the connection.

@@ -123,17 +123,20 @@ std::string duktapeErrorToString(duk_context* ctx, int index) {
     return fileName.text + "(" + lineNumber.text + "): " + name.text + ": " + message.text;
 }
 
-DuktapeHeap::DuktapeHeap() : ctx(duk_create_heap(nullptr, nullptr, nullptr, nullptr, duktapeErrorHandler)) {
-    if (!ctx)
+DuktapeHeap::DuktapeHeap() : heap(duk_create_heap(nullptr, nullptr, nullptr, nullptr, duktapeErrorHandler)) {
+    if (!heap)
         throw std::runtime_error("Failed to create the script heap.");
+    // Kept on the heap thread's value stack, which no script reaches, until the heap goes.
+    duk_push_thread(heap);
+    script = duk_get_context(heap, -1);
 }
 
-DuktapeHeap::~DuktapeHeap() { duk_destroy_heap(ctx); }
+DuktapeHeap::~DuktapeHeap() { duk_destroy_heap(heap); }
 
 DuktapeEnv::DuktapeEnv(Options const& options, std::span<Module> modules)
     : options(options),
       fs(options.projectDirectory),
-      ctx()
+      heap()
 #ifdef TOVJS_DEBUGGER
       ,
       debugger(ctx, options.debugPort)

@@ -34,7 +34,12 @@ inline constexpr char TOVJS_TOVRAJS[] =
 // with "-" for every part that is absent or cannot be read as a string.
 std::string duktapeErrorToString(duk_context* ctx, int index);
 
-// Owns a Duktape heap: destroyed with its owner, also when the owner's construction fails later.
+// Owns a Duktape heap and the thread that every script runs on: destroyed with its owner, also
+// when the owner's construction fails later.
+//
+// The engine runs finalizers on the heap's own thread. That thread cannot run while it has resumed a
+// coroutine, so a finalizer due then would fail and its object would be freed without it: scripts
+// therefore run on a thread of their own, and the heap's thread stays idle for the finalizers.
 class DuktapeHeap {
 public:
     DuktapeHeap();
@@ -42,16 +47,19 @@ public:
     DuktapeHeap& operator=(DuktapeHeap const&) = delete;
     ~DuktapeHeap();
 
-    operator duk_context*() const { return ctx; }
+    // The script thread: it shares the heap's global object and lives as long as the heap.
+    duk_context* scriptThread() const { return script; }
 
 private:
-    duk_context* ctx;
+    duk_context* heap;
+    duk_context* script;
 };
 
 class DuktapeEnv {
 public:
     // Creates the heap, waits for the debugger client (debug flavour), installs `require`,
     // registers each module once (the first module of a name wins) and defines "__tovjs_quit".
+    // Module registration, the main script and loop() run on the heap's script thread.
     DuktapeEnv(Options const& options, std::span<Module> modules);
     DuktapeEnv(DuktapeEnv const&) = delete;
     DuktapeEnv& operator=(DuktapeEnv const&) = delete;
@@ -87,7 +95,8 @@ private:
     Options options;
     tov::local_file_system fs;
     bool running = true;
-    DuktapeHeap ctx;
+    DuktapeHeap heap;
+    duk_context* const ctx = heap.scriptThread();
 #ifdef TOVJS_DEBUGGER
     DebuggerContext debugger;
 #endif

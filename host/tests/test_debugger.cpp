@@ -5,8 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -38,6 +42,105 @@ void resetAndClose(int fd) {
     linger hard{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     close(fd);
+}
+
+// One value of Duktape's debug protocol, as far as these tests read it: a message marker, an
+// integer (with its number) or a string (with its text); any other value keeps its type byte.
+struct DebugValue {
+    enum Kind : unsigned char { REPLY = 0x02, NOTIFY = 0x04, INT = 0x10, STRING = 0x11 };
+    unsigned char kind;
+    std::int64_t number = 0;
+    std::string text;
+};
+// A message without its end marker.
+using DebugMessage = std::vector<DebugValue>;
+
+bool readBytes(int fd, void* buffer, std::size_t length) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (length > 0) {
+        ssize_t const n = ::read(fd, bytes, length);
+        if (n <= 0)
+            return false;
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::uint32_t readBigEndian(int fd, std::size_t bytes, bool& ok) {
+    unsigned char buffer[4] = {};
+    ok = ok && readBytes(fd, buffer, bytes);  // no bytes: 0
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        value = value << 8 | buffer[i];
+    return value;
+}
+
+// The next whole message; nothing when the connection ends or a read times out first.
+std::optional<DebugMessage> readMessage(int fd) {
+    DebugMessage message;
+    for (bool ok = true; ok;) {
+        unsigned char type = 0;
+        if (!readBytes(fd, &type, 1))
+            return std::nullopt;
+        DebugValue value{type, 0, {}};
+        std::size_t skip = 0, textLength = 0;
+        if (type == 0x00)
+            return message;
+        if (type >= 0x80) {
+            value.kind = DebugValue::INT;
+            value.number = type < 0xC0 ? type - 0x80 : (type - 0xC0) << 8 | readBigEndian(fd, 1, ok);
+        } else if (type >= 0x60) {
+            value.kind = DebugValue::STRING;
+            textLength = type - 0x60;
+        } else if (type == 0x10) {
+            value.number = static_cast<std::int32_t>(readBigEndian(fd, 4, ok));
+        } else if (type >= 0x11 && type <= 0x14) {  // strings, then buffers, with a 4- or 2-byte length
+            textLength = readBigEndian(fd, type == 0x11 || type == 0x13 ? 4 : 2, ok);
+            if (type <= 0x12)
+                value.kind = DebugValue::STRING;
+        } else if (type == 0x1A) {
+            skip = 8;
+        } else if (type >= 0x1B && type <= 0x1E) {
+            // An object's class byte or a lightfunc's two flag bytes, then a pointer's length and bytes.
+            readBigEndian(fd, type == 0x1B ? 1 : type == 0x1D ? 2 : 0, ok);
+            skip = readBigEndian(fd, 1, ok);
+        }
+        value.text.resize(textLength + skip);
+        ok = ok && readBytes(fd, value.text.data(), value.text.size());
+        value.text.resize(textLength);
+        message.push_back(value);
+    }
+    return std::nullopt;
+}
+
+// A request: the request marker, the command as a small integer, the given argument bytes and
+// the end marker.
+bool sendRequest(int fd, unsigned char command, std::string const& arguments = "") {
+    std::string const bytes = std::string{'\x01', static_cast<char>(0x80 | command)} + arguments + '\0';
+    return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+// The reply (or error) to the request just sent; the notifications before it are skipped.
+std::optional<DebugMessage> readReply(int fd) {
+    for (auto message = readMessage(fd); message; message = readMessage(fd))
+        if (!message->empty() && message->front().kind != DebugValue::NOTIFY)
+            return message;
+    return std::nullopt;
+}
+
+// Whether a Status notification with the paused state arrives within ten seconds.
+bool pausedStatusArrives(int fd) {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto const message = readMessage(fd);
+        if (!message)
+            return false;
+        if (message->size() >= 3 && (*message)[0].kind == DebugValue::NOTIFY && (*message)[1].number == 0x01 &&
+            (*message)[2].number == 1)
+            return true;
+    }
+    return false;
 }
 
 // True when /proc/net/tcp lists a listener on 127.0.0.1 at the port and none on another address.
@@ -168,6 +271,68 @@ TEST_F(Debugger, ServesTheProtocolToTheOneClientOnly) {
     auto const result = process->finish();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, waitingLine() + "main ran\nloop ran\n");
+}
+
+// Requests sent while the game's loop runs are read: Pause stops the game where it is, and Resume
+// lets it go on; paused again, an Eval runs in it, and after a Detach it runs on without a debugger.
+TEST_F(Debugger, PausesARunningGame) {
+    writeProject(dir / "game", R"(
+        var print = require('tovra-test').print;
+        var stop = false, calls = 0, start = Date.now();
+        print('main ran');
+        function loop() {
+            if (++calls == 1)
+                print('loop running');
+            // Bounds the run when no request is read.
+            if (Date.now() - start > 15000) {
+                print('never paused');
+                return false;
+            }
+            return stop ? false : undefined;
+        }
+    )");
+    auto process = startWaiting();
+    ASSERT_TRUE(process);
+    int const client = connectTo(port);
+    ASSERT_GE(client, 0);
+    EXPECT_THAT(readLine(client), StartsWith("2 "));
+    unsigned char const pause = 0x12, resume = 0x13, eval = 0x1E, detach = 0x1F;
+    auto expectReply = [&] {
+        auto const reply = readReply(client);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->front().kind, DebugValue::REPLY);
+    };
+    // The engine starts paused: let the game run.
+    ASSERT_TRUE(sendRequest(client, resume));
+    expectReply();
+    ASSERT_TRUE(process->waitForOutput("loop running\n"));
+
+    ASSERT_TRUE(sendRequest(client, pause));
+    ASSERT_TRUE(pausedStatusArrives(client));
+    ASSERT_TRUE(sendRequest(client, resume));
+    expectReply();
+    ASSERT_TRUE(sendRequest(client, pause));
+    ASSERT_TRUE(pausedStatusArrives(client));
+
+    // Eval with no call stack level (null, 0x17): global code, here ending the game's loop.
+    std::string const code = "stop = true";
+    ASSERT_TRUE(sendRequest(client, eval, "\x17" + std::string(1, static_cast<char>(0x60 + code.size())) + code));
+    auto const reply = readReply(client);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->size(), 3u);
+    EXPECT_EQ((*reply)[0].kind, DebugValue::REPLY);
+    EXPECT_EQ((*reply)[1].number, 0) << "evaluated without error";
+    EXPECT_EQ((*reply)[2].kind, 0x18) << "the value true";
+
+    ASSERT_TRUE(sendRequest(client, detach));
+    expectReply();
+    // Detached: the host closes the connection.
+    while (readMessage(client)) {
+    }
+    close(client);
+    auto const result = process->finish();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, waitingLine() + "main ran\nloop running\n");
 }
 
 TEST_F(Debugger, APortInUseIsFatal) {

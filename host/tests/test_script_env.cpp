@@ -217,6 +217,34 @@ TEST_F(Project, FinalizersAtShutDownStillFindTheEnvironment) {
     EXPECT_EQ(result.out, "other loaded\ntrue\n");
 }
 
+// The engine runs finalizers on the heap's own thread, which cannot run while it has resumed a
+// coroutine: scripts must run on another thread, so that objects dying inside a coroutine that the
+// main script or loop() resumed are finalized, in both flavours.
+TEST_F(Project, ObjectsDroppedInCoroutinesAreFinalized) {
+    std::string const script = R"(
+        var finalized = 0;
+        function dropInCoroutines() {
+            for (var i = 0; i < 10; i++)
+                Duktape.Thread.resume(new Duktape.Thread(function () {
+                    Duktape.fin({}, function () { finalized++; });
+                }));
+            Duktape.gc();
+            print(finalized);
+        }
+        dropInCoroutines();
+        function loop() { dropInCoroutines(); return false; }
+    )";
+    auto const release = runMain(script);
+    EXPECT_EQ(release.status, 0) << release.err;
+    EXPECT_THAT(lines(release.out), ElementsAre("10", "20"));
+
+    auto const debugHost = isolatedHost(dir / "bin-dbg", true);
+    installModule("alpha", true, dir / "bin-dbg", moduleFileName("alpha", true));
+    auto const debug = runDebugHost(debugHost, {{"game"}, dir.path(), {}});
+    EXPECT_EQ(debug.status, 0) << debug.err;
+    EXPECT_THAT(lines(debug.out), ElementsAre(::testing::StartsWith("Debugger waiting"), "10", "20"));
+}
+
 TEST_F(Project, RequireOfStandardLibraryFilesReadsFromTheCurrentDirectory) {
     writeFile(dir / "std" / "greeting.js", "exports.text = 'from std';\n");
     writeFile(dir / "other" / "greeting.js", "exports.text = 'from other';\n");

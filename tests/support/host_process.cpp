@@ -258,19 +258,16 @@ std::string lastLine(std::string const& text) {
     return start == std::string::npos || end == 0 ? text.substr(0, end) : text.substr(start + 1, end - start - 1);
 }
 
-namespace {
-
-// The debug host on `runOptions` with a free debugger port; a client connects once the host waits
-// for one and leaves at once, so the project runs on. A port taken by someone else between
-// freePort() and the host's bind is tried again with another one.
-RunResult runDebugHost(RunOptions runOptions) {
+// A port taken by someone else between freePort() and the host's bind is tried again with another
+// one.
+RunResult runDebugHost(std::filesystem::path const& executable, RunOptions runOptions) {
     std::vector<std::string> const projectArgs = runOptions.args;
     RunResult last;
     for (int attempt = 0; attempt < 5; ++attempt) {
         std::uint16_t const port = freePort();
         runOptions.args = {"--debug-port", std::to_string(port)};
         runOptions.args.insert(runOptions.args.end(), projectArgs.begin(), projectArgs.end());
-        HostProcess process(builtHost(true), runOptions);
+        HostProcess process(executable, runOptions);
         if (process.waitForOutput("Debugger waiting for connection (port: " + std::to_string(port) + ")...\n")) {
             int const client = connectTo(port);
             if (client >= 0)
@@ -284,8 +281,6 @@ RunResult runDebugHost(RunOptions runOptions) {
     return last;
 }
 
-}  // namespace
-
 SuiteResult runScriptSuite(std::filesystem::path const& suite, std::filesystem::path const& harness,
                            RunOptions const& options, bool debug) {
     TempDir root;
@@ -297,7 +292,7 @@ SuiteResult runScriptSuite(std::filesystem::path const& suite, std::filesystem::
     runOptions.args = {"."};
     runOptions.cwd = project;
     SuiteResult result;
-    result.run = debug ? runDebugHost(runOptions) : run(builtHost(false), runOptions);
+    result.run = debug ? runDebugHost(builtHost(true), runOptions) : run(builtHost(false), runOptions);
     std::string const& out = result.run.out;
     result.skipped =
         result.run.status == 0 && (out.rfind("SKIP: ", 0) == 0 || out.find("\nSKIP: ") != std::string::npos);

@@ -57,6 +57,11 @@ private:
 // Runs to the end.
 RunResult run(std::filesystem::path const& executable, RunOptions const& options);
 
+// Runs a debug-flavour host to the end with a free debugger port (`--debug-port` is put in front of
+// `options.args`); a client connects once the host waits for one and leaves at once, so the
+// project runs on as under the release flavour (the waiting line comes first on standard output).
+RunResult runDebugHost(std::filesystem::path const& executable, RunOptions options);
+
 // A loopback port that was free a moment ago.
 std::uint16_t freePort();
 

@@ -253,6 +253,40 @@ t.test("objects made in a coroutine outlive it", function () {
     t.eq([b.toString(), inside[1].toString()], ["ab", "abc"]);
 });
 
+// Finalizers run on the engine's own thread; they must also run while a script has resumed a
+// coroutine, or whatever dies inside the coroutine is freed without releasing what it holds.
+function inCoroutine(fn) { Duktape.Thread.resume(new Duktape.Thread(fn)); }
+var finalizedInCoroutines = 0;
+function dropCounted() { Duktape.fin({}, function () { finalizedInCoroutines++; }); }
+t.table("objects dropped in a coroutine are finalized", [
+    ["dropped", function () { for (var i = 0; i < 10; i++) dropCounted(); }],
+    ["cycles collected inside the coroutine", function () {
+        for (var i = 0; i < 10; i++) {
+            var a = {}, b = { a: a };
+            a.b = b;
+            Duktape.fin(a, function () { finalizedInCoroutines++; });
+        }
+        a = b = null;
+        Duktape.gc();
+    }],
+    ["dropped in a coroutine resumed by a coroutine", function () {
+        inCoroutine(function () { for (var i = 0; i < 10; i++) dropCounted(); });
+    }],
+], function (label, body) {
+    finalizedInCoroutines = 0;
+    inCoroutine(body);
+    Duktape.gc();
+    t.eq(finalizedInCoroutines, 10, label);
+});
+
+t.test("a file dropped in a coroutine is closed", function () {
+    inCoroutine(function () {
+        var f = core.fs.openFile("coroutine.bin", core.File.Mode.WRITE | core.File.Mode.BINARY);
+        f.write(new core.Buffer("written in a coroutine"));
+    });
+    t.eq(core.fs.openFile("coroutine.bin").read().toString(), "written in a coroutine", "on disk once dropped");
+});
+
 t.test("Event views", function () {
     var k = new core.KeyPress(core.KeyPress.State.DOWN, core.KeyPress.Code.ESCAPE, core.KeyPress.Modifier.CTRL);
     t.eq([k.state, k.code, k.modifier], [1, 27, 192]);
