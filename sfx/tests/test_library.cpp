@@ -176,3 +176,24 @@ TEST_F(NullOutput, SourcePlaysADecodedBufferAndRefusesABufferOfAnotherDevice) {
     std::string const text = log.text();
     EXPECT_FALSE(sfx_test::has_openal_fault(text)) << text;
 }
+
+TEST_F(NullOutput, SetBufferSwitchesTheSoundOfASourceThatIsStillPlaying) {
+    auto ctx = tov::make_ptr<tov::sfx::context>(tov::make_ptr<tov::sfx::device>());
+    tov::sfx::make_current(*ctx);
+    // Ten seconds: still playing at every switch below, since the null output plays in real time.
+    tov::sfx::buffer const long_sound(tone_sample(2, 16, 480000));
+    tov::sfx::buffer const short_sound(tone_sample(1, 16, 480));
+    tov::sfx::source player;
+
+    sfx_test::stderr_capture log;
+    player.set_buffer(long_sound);
+    player.play();
+    EXPECT_EQ(error_of([&] { player.set_buffer(short_sound); }), "(no error)");
+    player.play();
+    player.set_buffer(long_sound);
+    player.play();
+    EXPECT_EQ(error_of([&] { player.set_buffer(long_sound); }), "(no error)") << "the buffer it plays";
+    player.play();
+    std::string const text = log.text();
+    EXPECT_FALSE(sfx_test::has_openal_fault(text)) << text;
+}

@@ -146,6 +146,13 @@ t.test("decode and play", function () {
     var player = new sfx.Source();
     t.eq(player.setBuffer(new sfx.Buffer(mono)), undefined);
     t.eq(player.play(), undefined);
+
+    // Ten seconds of silence, still playing when the sound is switched.
+    var long = new sfx.Buffer(pcmSample(2, 16, 48000 * 4 * 10));
+    t.eq(player.setBuffer(long), undefined, "switching to the long sound while the tone plays");
+    player.play();
+    t.eq(player.setBuffer(new sfx.Buffer(mono)), undefined, "switching while the long sound plays");
+    t.eq(player.play(), undefined);
     sfx.makeCurrent();
 });
 
