@@ -201,9 +201,8 @@ t.test("enumerateDevices is an iterable of names", function () {
     t.throws(function () { list[Symbol.iterator].call({}); }, "accessing invalid or finalized object");
     t.throws(function () { list[Symbol.iterator].call(new sfx.Sample()); }, "invalid type requested");
 
-    var copy = core.clone(list);
-    t.ok(copy !== list, "a clone");
-    t.eq(copy[Symbol.iterator], undefined, "a clone is not iterable");
+    t.throws(function () { core.clone(list); }, "type not cloneable", "a list is not cloned");
+    t.eq(all(list), names, "and stays whole");
 
     var kept = sfx.enumerateDevices()[Symbol.iterator]();
     Duktape.gc();
