@@ -128,7 +128,8 @@ TEST_F(NullOutput, DevicesOpenByListedNameAndUnknownNamesThrow) {
     for (std::string const& name : names)
         tov::sfx::device{name.c_str()};
     EXPECT_EQ(error_of([] { tov::sfx::device{"no such device"}; }),
-              "alcOpenDevice failed for \"no such device\": ALC_INVALID_VALUE.");
+              "No audio output device could be opened (\"no such device\" was asked for): alcOpenDevice failed "
+              "with ALC_INVALID_VALUE.");
 }
 
 TEST_F(NullOutput, BufferRefusesEverySampleFieldItCannotTakeNamingTheValue) {
