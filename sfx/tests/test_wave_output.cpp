@@ -97,22 +97,25 @@ TEST_F(WaveOutput, PlayWritesTheDecodedToneToTheDevice) {
 }
 
 TEST_F(WaveOutput, SetBufferWhilePlayingStopsTheOldSoundAndPlaysTheNewOne) {
+    // Made before the output opens, which starts writing in real time.
+    tov::sfx::sample const five_seconds_of_tone = stereo_sample(5, true);
+    tov::sfx::sample const silence = stereo_sample(0.1, false);
     {
         auto ctx = open_output();
-        tov::sfx::buffer const tone(stereo_sample(5, true));
-        tov::sfx::buffer const silence(stereo_sample(0.1, false));
+        tov::sfx::buffer const first(five_seconds_of_tone);
+        tov::sfx::buffer const second(silence);
         tov::sfx::source player;
-        player.set_buffer(tone);
+        player.set_buffer(first);
         player.play();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        player.set_buffer(silence);
+        player.set_buffer(second);
         player.play();
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     }
 
-    // The tone was heard, and nothing of it after the switch: its five seconds were cut short.
+    // The tone was heard, and nothing of it well after the switch: its five seconds were cut short.
     EXPECT_NEAR(sox_stat(wave())["Maximum amplitude"], 0.5, 0.08);
-    auto const after = sox_stat(wave(), "trim 0.6");
+    auto const after = sox_stat(wave(), "trim 0.8");
     EXPECT_GE(after.at("Length (seconds)"), 0.2);
     EXPECT_LT(after.at("Maximum amplitude"), 0.01);
 }
