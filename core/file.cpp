@@ -8,6 +8,19 @@
 
 namespace tov {
 
+void refuse_nul_in_path(std::string_view path) {
+    if (!holds_nul(path))
+        return;
+    std::string shown;
+    shown.reserve(path.size() + 8);
+    for (char c : path)
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    throw file_error("Path holds a NUL byte: " + shown);
+}
+
 detail::file_impl::~file_impl() = default;
 
 // --- local_file_impl ---------------------------------------------------------------------------
@@ -15,12 +28,12 @@ detail::file_impl::~file_impl() = default;
 local_file_impl::~local_file_impl() = default;
 
 void local_file_impl::open(std::string_view path, file_mode mode) {
+    refuse_nul_in_path(path);
     std::string const name(path);
     std::string stdio_mode = has_mode(mode, file_mode::APPEND) ? "a" : has_mode(mode, file_mode::WRITE) ? "w" : "r";
     if (has_mode(mode, file_mode::BINARY))
         stdio_mode += 'b';
-    // A NUL inside the path would silently open a shorter path.
-    std::FILE* stream = name.find('\0') == std::string::npos ? std::fopen(name.c_str(), stdio_mode.c_str()) : nullptr;
+    std::FILE* stream = std::fopen(name.c_str(), stdio_mode.c_str());
     // stdio opens a directory for reading on some systems; its "size" would then be the largest
     // offset there is, and reading it whole would try to allocate that much.
     struct stat status;

@@ -36,6 +36,13 @@ enum class file_origin : unsigned int {
     END = 2,
 };
 
+// Paths reach the C library as NUL-terminated strings, which would cut a path holding a NUL byte
+// and so name another file. Every entry point refuses such a path with this check: it throws
+// file_error "Path holds a NUL byte: " followed by the path, each NUL shown as \0.
+TOV_API void refuse_nul_in_path(std::string_view path);
+
+constexpr bool holds_nul(std::string_view path) noexcept { return path.find('\0') != std::string_view::npos; }
+
 namespace detail {
 
 // Backend of an open file.

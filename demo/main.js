@@ -50,8 +50,8 @@ function moveSprite(sprite, x, y) {
 
 // ---------------------------------------------------------------------------------------------
 // Sound: a short chime when a star is caught, made here as 16-bit PCM samples and played through
-// the sound module. Where that module is missing or no audio device opens, the game stays silent
-// (quietly: a machine without sound is no error for this game).
+// the sound module. Where that module is missing or no audio device opens, the game says so in
+// one line and plays on silent: a machine without sound is no error for this game.
 
 var chime = makeChime();
 
@@ -74,6 +74,7 @@ function makeChime() {
         source.setBuffer(new sfx.Buffer(sample));
         return { context: context, source: source };   // the context keeps the device open
     } catch (e) {
+        core.print_error("No sound: " + e.message);
         return null;
     }
 }

@@ -16,7 +16,9 @@ class TOV_API device {
 public:
     // Opens the system's default output device.
     device();
-    // Opens the named output device (a null name opens the default one); throws when it cannot.
+    // Opens the named output device (a null name opens the default one). When it cannot, throws
+    // "No audio output device could be opened (<the device> was asked for): alcOpenDevice failed
+    // with <OpenAL's error name>."
     explicit device(char const* name);
     ~device();
 

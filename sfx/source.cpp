@@ -26,6 +26,10 @@ void source::set_buffer(buffer const& sound) {
     detail::scoped_current const in_owner(state_->owner->handle);
     in_owner.require();
     detail::clear_al_error();
+    // OpenAL takes a new buffer only on a source that is not playing or paused: the sound playing
+    // ends here, as switching a channel's sound means.
+    alSourceStop(state_->name);
+    detail::check_al("alSourceStop");
     alSourcei(state_->name, AL_BUFFER, static_cast<ALint>(sound_state->name));
     detail::check_al("alSourcei(AL_BUFFER)");
     state_->attached = sound_state;

@@ -23,7 +23,8 @@ public:
     source(source const&) = delete;
     source& operator=(source const&) = delete;
 
-    // The buffer must come from the source's device.
+    // Stops the source (a sound playing ends) and attaches the buffer, which must come from the
+    // source's device; a buffer of another device is refused before anything changes.
     void set_buffer(buffer const& sound);
     void play();
 

@@ -84,9 +84,33 @@ TEST_F(Files, RootIsJoinedByPlainConcatenation) {
 }
 
 TEST_F(Files, PathWithNulIsRefusedNotShortened) {
+    // Each path names an existing file or directory when cut at its NUL, as the C library would.
     write_text("a.txt", "x");
-    EXPECT_THROW(tov::local_file_system(root).open_file(std::string_view("a.txt\0b", 7), file_mode::READ),
-                 tov::file_error);
+    fs::create_directory(dir / "sub");
+    using namespace std::string_view_literals;
+    tov::local_file_system const files(root);
+    auto refusal = [](auto open) {
+        try {
+            open();
+        } catch (tov::file_error const& e) {
+            return std::string(e.what());
+        }
+        return std::string("no file_error");
+    };
+    for (std::string_view path : {"a.txt\0b"sv, "a.txt\0"sv, "sub\0x"sv, ".\0/x"sv, "\0"sv}) {
+        std::string shown(path);
+        shown.replace(shown.find('\0'), 1, "\\0");
+        SCOPED_TRACE(shown);
+        EXPECT_FALSE(files.is_file(path));
+        EXPECT_FALSE(files.is_directory(path));
+        std::string const expected = "Path holds a NUL byte: " + root + shown;
+        EXPECT_EQ(refusal([&] { files.open_file(path, file_mode::READ); }), expected);
+        EXPECT_EQ(refusal([&] { files.open_file(path, file_mode::WRITE); }), expected);
+        EXPECT_EQ(refusal([&] { files.open_directory(path); }), expected);
+    }
+    EXPECT_EQ(read_text("a.txt"), "x") << "not truncated by a write open";
+    // A root holding a NUL is refused when the file system is made.
+    EXPECT_EQ(refusal([] { tov::local_file_system("demo\0x"sv); }), "Path holds a NUL byte: demo\\0x");
 }
 
 TEST_F(Files, DirectoryIsNotOpenedAsAFile) {

@@ -279,8 +279,7 @@ def hold_key(x, key, seconds):
 
 def case_game(args, x, workdir):
     # Started as the README's main command starts it: from the repository, no project given. The
-    # game's chime plays on OpenAL's null output: test machines have no sound card, and probing the
-    # system's default one makes ALSA print its own complaints to standard error.
+    # game's chime plays on OpenAL's null output: test machines have no sound card.
     host = Host(args.host, env=dict(x.env, ALSOFT_DRIVERS="null"), workdir=workdir, cwd=SOURCE_ROOT)
     try:
         window = Window(x, "Star Catcher", host)
@@ -326,13 +325,25 @@ def case_game(args, x, workdir):
 
 def case_close_window(args, x, workdir):
     """Closing the window ends the game as Escape does. No audio output opens here (OpenAL is
-    offered no backend), so the game runs silent, and without a word about it."""
-    host = Host(args.host, os.path.join(SOURCE_ROOT, "demo"), env=dict(x.env, ALSOFT_DRIVERS="none"), workdir=workdir)
+    given only ALSA, asked for a PCM that ALSA does not know, as on a machine without a sound
+    card): the game runs silent and says so in one line, and the audio libraries print nothing
+    of their own."""
+    conf = os.path.join(workdir, "alsoft.conf")
+    with open(conf, "w") as f:
+        f.write("[general]\ndrivers = alsa\n[alsa]\ndevice = tovra_no_such_pcm\n")
+    env = dict(x.env, ALSOFT_CONF=conf)
+    for name in ("ALSOFT_DRIVERS", "ALSOFT_LOGLEVEL"):
+        env.pop(name, None)
+    host = Host(args.host, os.path.join(SOURCE_ROOT, "demo"), env=env, workdir=workdir)
     try:
         window = Window(x, "Star Catcher", host)
         wait_for_frame(x, window, host, lambda s: player_centre(window, s) is not None, "e2e-close-window.png")
         close_window(x, window.id)
         expect_clean_exit(host)
+        out, err = host.output()
+        audio = [line for line in (out + err).splitlines() if re.search(r"sound|audio|ALSA|AL lib", line, re.I)]
+        check(len(audio) == 1 and audio[0].startswith("No sound: No audio output device could be opened "),
+              "one line about the missing sound expected, found:\n" + "\n".join(audio))
     finally:
         host.kill()
 

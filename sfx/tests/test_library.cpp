@@ -128,7 +128,8 @@ TEST_F(NullOutput, DevicesOpenByListedNameAndUnknownNamesThrow) {
     for (std::string const& name : names)
         tov::sfx::device{name.c_str()};
     EXPECT_EQ(error_of([] { tov::sfx::device{"no such device"}; }),
-              "alcOpenDevice failed for \"no such device\": ALC_INVALID_VALUE.");
+              "No audio output device could be opened (\"no such device\" was asked for): alcOpenDevice failed "
+              "with ALC_INVALID_VALUE.");
 }
 
 TEST_F(NullOutput, BufferRefusesEverySampleFieldItCannotTakeNamingTheValue) {
@@ -173,6 +174,27 @@ TEST_F(NullOutput, SourcePlaysADecodedBufferAndRefusesABufferOfAnotherDevice) {
     player.play();
     EXPECT_EQ(error_of([&] { player.set_buffer(foreign); }),
               "The sound buffer belongs to another audio device than the source.");
+    std::string const text = log.text();
+    EXPECT_FALSE(sfx_test::has_openal_fault(text)) << text;
+}
+
+TEST_F(NullOutput, SetBufferSwitchesTheSoundOfASourceThatIsStillPlaying) {
+    auto ctx = tov::make_ptr<tov::sfx::context>(tov::make_ptr<tov::sfx::device>());
+    tov::sfx::make_current(*ctx);
+    // Ten seconds: still playing at every switch below, since the null output plays in real time.
+    tov::sfx::buffer const long_sound(tone_sample(2, 16, 480000));
+    tov::sfx::buffer const short_sound(tone_sample(1, 16, 480));
+    tov::sfx::source player;
+
+    sfx_test::stderr_capture log;
+    player.set_buffer(long_sound);
+    player.play();
+    EXPECT_EQ(error_of([&] { player.set_buffer(short_sound); }), "(no error)");
+    player.play();
+    player.set_buffer(long_sound);
+    player.play();
+    EXPECT_EQ(error_of([&] { player.set_buffer(long_sound); }), "(no error)") << "the buffer it plays";
+    player.play();
     std::string const text = log.text();
     EXPECT_FALSE(sfx_test::has_openal_fault(text)) << text;
 }

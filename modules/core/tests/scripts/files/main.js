@@ -79,6 +79,23 @@ t.test("listing a directory", function () {
     t.throws(function () { core.fs.openDirectory("nothing-here"); }, /./, "missing directory");
 });
 
+t.test("a path holding a NUL byte names no file", function () {
+    // Each path names an existing file or directory when cut at its NUL.
+    ["main.js\u0000.png", "data\u0000x", ".\u0000/x"].forEach(function (path) {
+        var shown = path.replace("\u0000", "\\0");
+        t.eq([core.fs.isFile(path), core.fs.isDirectory(path)], [false, false], shown);
+        var refusal = new RegExp("^Path holds a NUL byte: \\S*" + shown.replace(/[.\\/]/g, "\\$&") + "$");
+        [function () { core.fs.openFile(path); },
+         function () { core.fs.openFile(path, core.File.Mode.WRITE); },
+         function () { core.fs.openDirectory(path); },
+         function () { require(path); }].forEach(function (open, i) {
+            t.throws(open, refusal, shown + ", entry point " + i);
+        });
+    });
+    t.ok(core.fs.openFile("main.js").read().size() > 0, "main.js not truncated");
+    t.throws(function () { new core.LocalFileSystem("data\u0000x"); }, "Path holds a NUL byte: data\\0x", "a root");
+});
+
 t.test("loading images", function () {
     var png = core.fs.openFile("data/rgb_2x1.png").read();
     var image = core.loadPNG(png);
