@@ -115,25 +115,19 @@ TEST(Zip, EntriesAboveTheLimitAreRefused) {
     EXPECT_EQ(tov::detail::unzip(deflated, "folder/lines.txt", 6490).size(), 6490u);
 }
 
-// The directory record of entry `k` made to point at the first entry's own header.
-std::string sharing_first_header(std::string bytes, int k) {
-    std::size_t at = 0;
-    for (int i = 0; i <= k; ++i)
-        at = bytes.find("PK\x01\x02", i == 0 ? 0 : at + 4);
-    bytes.replace(at + 42, 4, std::string(4, '\0'));
-    return bytes;
-}
-
 TEST(Zip, AmbiguousArchivesAreRefusedWhole) {
     std::string const duplicate = "ZIP archive holds two entries of the same name.";
     std::string const inconsistent = "ZIP archive is inconsistent: its directory disagrees with the entries it lists.";
+    // Second directory records of the stored entry "a", under another name and under its own.
+    fixtures::zip_entry b_record{"b", "same"}, a_record{"a", "same"};
+    b_record.header_of = a_record.header_of = 0;
     struct {
         std::string bytes;
         std::string message;
     } const cases[] = {
         {fixtures::zip({{"a", "first"}, {"other", "x"}, {"a", "second"}}), duplicate},
-        {sharing_first_header(fixtures::zip({{"a", "same"}, {"b", "same"}}), 1), inconsistent},
-        {sharing_first_header(fixtures::zip({{"a", "same"}, {"a", "same"}}), 1), duplicate},
+        {fixtures::zip({{"a", "same"}, b_record}), inconsistent},
+        {fixtures::zip({{"a", "same"}, a_record}), duplicate},
     };
     for (auto const& c : cases) {
         auto const archive = fixtures::to_buffer(c.bytes);
