@@ -31,9 +31,10 @@ constexpr long long max_canvas_side = 4096;
 constexpr long long max_frames = 65536;
 
 // The archive's entries are read up to a bound each, so that a few kilobytes cannot inflate into
-// gigabytes: "docData.json" up to 8 MiB (the editor's own documents hold a few kilobytes), and a
-// layer up to what any PNG of the canvas size needs (see layer_limit).
-constexpr std::uint64_t max_doc_data_bytes = 8 << 20;
+// gigabytes: "docData.json" up to 4 MiB (the editor's documents hold kilobytes; its parsed value
+// takes up to about 50 times the text), and a layer up to what a PNG of the canvas size needs
+// (see layer_limit).
+constexpr std::uint64_t max_doc_data_bytes = 4 << 20;
 
 // Decoding and compositing take time with every visible layer's pixels: one document may have
 // four layers of the largest canvas, or more layers of a smaller one.

@@ -382,9 +382,9 @@ TEST_F(PyxelDoc, RefusalsShowTheStartOfLongValues) {
 }
 
 TEST_F(PyxelDoc, EntriesAreReadUpToTheirLimits) {
-    std::string const over = "Invalid Pyxel document: docData.json: ZIP entry exceeds the limit of 8388608 bytes.";
-    // A document of exactly 8 MiB is read; one more byte is refused.
-    std::string const spaces((8 << 20) - 2, ' ');
+    std::string const over = "Invalid Pyxel document: docData.json: ZIP entry exceeds the limit of 4194304 bytes.";
+    // A document of exactly 4 MiB is read; one more byte is refused.
+    std::string const spaces((4 << 20) - 2, ' ');
     EXPECT_EQ(load_error(archive(spaces + "{}")), "Invalid Pyxel document: canvas is missing.");
     EXPECT_EQ(load_error(archive(spaces + " {}")), over);
     // 16 MiB from 254 bytes of bzip2: refused before anything is inflated.

@@ -77,7 +77,7 @@ t.test("frames at late times", function () {
 t.table("hostile documents are refused in a few words", [
     ["deep_nesting.pyxel", "docData.json nests arrays and objects more than 256 levels deep."],
     ["not_json.pyxel", "docData.json is not valid JSON: unexpected ',' at byte 24."],
-    ["oversized_doc_data.pyxel", "docData.json: ZIP entry exceeds the limit of 8388608 bytes."],
+    ["oversized_doc_data.pyxel", "docData.json: ZIP entry exceeds the limit of 4194304 bytes."],
     ["too_many_layer_pixels.pyxel",
      "5 visible layers of 4096x4096 pixels exceed the limit of 67108864 layer pixels per document."]
 ], function (file, message) {
