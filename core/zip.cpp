@@ -1,4 +1,4 @@
-// ZIP entries through libzip over an in-memory source. Sizes are 64-bit throughout, and the entry
+// ZIP entries through libzip over an in-memory source. Sizes are 64-bit throughout, and an entry
 // is read in chunks until its end: an entry yielding fewer or more bytes than its recorded size,
 // or failing its checksum, is an error rather than a short result.
 #include "core/zip.h"
@@ -6,7 +6,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 
 namespace tov::detail {
@@ -17,16 +16,13 @@ namespace {
 // zero-length source as a new empty archive, which is not what an empty buffer is.
 constexpr std::size_t min_archive_size = 22;
 
-struct archive_closer {
-    void operator()(zip_t* archive) const noexcept { zip_discard(archive); }
-};
 struct entry_closer {
     void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
 };
 
 }  // namespace
 
-buffer unzip(buffer const& archive, std::string const& entry) {
+zip_archive::zip_archive(buffer const& archive) {
     zip_error_t zip_status;
     zip_error_init(&zip_status);
     zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &zip_status);
@@ -39,38 +35,53 @@ buffer unzip(buffer const& archive, std::string const& entry) {
         throw tov::error("Failed to open ZIP handle.");
     }
 
+    // ZIP_CHECKCONS reads every entry's own header and compares it with its directory record, and
+    // refuses a name given twice: so no two records can stand for one stored entry, and a reader
+    // that takes the first of two equal names cannot disagree with one that takes the last.
     zip_error_init(&zip_status);
-    zip_t* opened = zip_open_from_source(source, ZIP_RDONLY, &zip_status);
+    handle_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zip_status);
     int const open_error = zip_error_code_zip(&zip_status);
     zip_error_fini(&zip_status);
-    if (!opened) {
+    if (!handle_) {
         // The source stays ours when opening fails.
         zip_source_free(source);
-        throw tov::error(open_error == ZIP_ER_MEMORY ? "Failed to create ZIP handle." : "Failed to open ZIP handle.");
+        switch (open_error) {
+        case ZIP_ER_MEMORY: throw tov::error("Failed to create ZIP handle.");
+        case ZIP_ER_EXISTS: throw tov::error("ZIP archive holds two entries of the same name.");
+        case ZIP_ER_INCONS:
+            throw tov::error("ZIP archive is inconsistent: its directory disagrees with the entries it lists.");
+        default: throw tov::error("Failed to open ZIP handle.");
+        }
     }
-    std::unique_ptr<zip_t, archive_closer> const handle(opened);
+}
 
+zip_archive::~zip_archive() { zip_discard(handle_); }
+
+buffer zip_archive::read(std::string const& entry, std::uint64_t limit) {
     // A name with a NUL inside cannot be a stored name; libzip would compare only its start.
-    zip_int64_t const index =
-        entry.find('\0') == std::string::npos ? zip_name_locate(handle.get(), entry.c_str(), 0) : -1;
+    zip_int64_t const index = entry.find('\0') == std::string::npos ? zip_name_locate(handle_, entry.c_str(), 0) : -1;
     if (index < 0)
         throw tov::error("Failed to locate ZIP entry.");
 
-    std::unique_ptr<zip_file_t, entry_closer> const file(
-        zip_fopen_index(handle.get(), static_cast<zip_uint64_t>(index), 0));
+    std::unique_ptr<zip_file_t, entry_closer> const file(zip_fopen_index(handle_, static_cast<zip_uint64_t>(index), 0));
     if (!file)
         throw tov::error("Failed to open ZIP entry.");
 
     zip_stat_t info;
     zip_stat_init(&info);
-    if (zip_stat_index(handle.get(), static_cast<zip_uint64_t>(index), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
+    if (zip_stat_index(handle_, static_cast<zip_uint64_t>(index), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
         throw tov::error("Failed to retrieve ZIP entry information.");
+
+    // The reading below stops at the recorded size (one byte past it is an error), so a recorded
+    // size within the limit bounds the work, whatever the entry really holds.
+    if (info.size > limit)
+        throw tov::error("ZIP entry exceeds the limit of " + std::to_string(limit) + " bytes.");
+    if (info.size > static_cast<zip_uint64_t>(PTRDIFF_MAX))
+        throw tov::error("Error while decompressing ZIP entry.");
 
     // Memory grows with the bytes actually decompressed, so a forged size cannot make us
     // allocate more than the entry really holds (plus one chunk).
     constexpr zip_uint64_t chunk = 1 << 20;
-    if (info.size > static_cast<zip_uint64_t>(PTRDIFF_MAX))
-        throw tov::error("Error while decompressing ZIP entry.");
     buffer result;
     result.reserve(static_cast<std::size_t>(std::min(info.size, 64 * chunk)));
     zip_uint64_t done = 0;
@@ -89,6 +100,10 @@ buffer unzip(buffer const& archive, std::string const& entry) {
     if (zip_fread(file.get(), &extra, 1) != 0)
         throw tov::error("Error while decompressing ZIP entry.");
     return result;
+}
+
+buffer unzip(buffer const& archive, std::string const& entry, std::uint64_t limit) {
+    return zip_archive(archive).read(entry, limit);
 }
 
 }  // namespace tov::detail

@@ -1,15 +1,43 @@
-// Extraction of one entry of a ZIP archive held in memory; nothing touches the disk.
+// Extraction of entries of a ZIP archive held in memory; nothing touches the disk.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "core/buffer.h"
 #include "core/error.h"
 
+typedef struct zip zip_t;
+
 namespace tov::detail {
 
-// The whole uncompressed content of the entry named `entry` (case-sensitive, folder part included).
-// Every failure throws tov::error.
-TOV_API buffer unzip(buffer const& archive, std::string const& entry);
+// No bound on an entry's size: its whole content is read.
+inline constexpr std::uint64_t no_zip_limit = std::numeric_limits<std::uint64_t>::max();
+
+// An archive opened once for reading any number of its entries. Opening checks the whole archive:
+// one whose entries share a name, or whose directory disagrees with an entry's own header (as when
+// two directory records point at one stored entry), is refused, so that each name stands for one
+// entry and each entry is read once. Every failure throws tov::error.
+class TOV_API zip_archive {
+public:
+    // Reads `archive` in place: the buffer must outlive this object and stay unchanged.
+    explicit zip_archive(buffer const& archive);
+    ~zip_archive();
+    zip_archive(zip_archive const&) = delete;
+    zip_archive& operator=(zip_archive const&) = delete;
+
+    // The uncompressed content of the entry named `entry` (case-sensitive, folder part included).
+    // An entry of more than `limit` bytes is refused as soon as that shows: at once when its
+    // recorded size says so, otherwise after at most limit + 1 bytes, since an entry yielding more
+    // bytes than its recorded size is refused there.
+    buffer read(std::string const& entry, std::uint64_t limit);
+
+private:
+    zip_t* handle_;
+};
+
+// One entry of an archive: zip_archive(archive).read(entry, limit).
+TOV_API buffer unzip(buffer const& archive, std::string const& entry, std::uint64_t limit = no_zip_limit);
 
 }  // namespace tov::detail

@@ -28,8 +28,9 @@ public:
     // The frame showing `time` milliseconds after the start, looping: a time at or past the total
     // duration wraps around it, and a total of 0 shows the first frame. Frames are shared with
     // scripts, so the durations are read as they are now. A time that is not a finite number at or
-    // above zero, or an animation without frames, throws tov::error.
-    ptr<pyxel::frame> frame_at(float time) const;
+    // above zero, or an animation without frames, throws tov::error. The time is a double: a
+    // float holds whole milliseconds only up to 2^24 (4.7 hours of play).
+    ptr<pyxel::frame> frame_at(double time) const;
 
 private:
     std::vector<ptr<pyxel::frame>> frames_;

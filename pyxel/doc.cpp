@@ -1,9 +1,12 @@
 // Reading a Pyxel Edit archive: "docData.json" through nlohmann::json, the layer images through
-// the engine's unzip and PNG loader. Everything in the archive is checked before it is used.
+// the engine's ZIP reader and PNG loader. Everything in the archive is checked before it is used,
+// and every entry is read up to a bound.
 #include "pyxel/doc.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,9 +30,148 @@ using json = nlohmann::json;
 constexpr long long max_canvas_side = 4096;
 constexpr long long max_frames = 65536;
 
+// The archive's entries are read up to a bound each, so that a few kilobytes cannot inflate into
+// gigabytes: "docData.json" up to 4 MiB (the editor's documents hold kilobytes; its parsed value
+// takes up to about 50 times the text), and a layer up to what a PNG of the canvas size needs
+// (see layer_limit).
+constexpr std::uint64_t max_doc_data_bytes = 4 << 20;
+
+// Decoding and compositing take time with every visible layer's pixels: one document may have
+// four layers of the largest canvas, or more layers of a smaller one.
+constexpr long long max_layer_pixels = 4 * max_canvas_side * max_canvas_side;
+
+// The JSON value is walked recursively afterwards; real documents nest four or five levels.
+constexpr int max_json_depth = 256;
+
+// How much of a value or key from the document a refusal shows: values can be megabytes long.
+constexpr std::size_t shown_bytes = 40;
+
 [[noreturn]] void fail(std::string const& detail) { throw error("Invalid Pyxel document: " + detail); }
 
+// The number of leading bytes of `text`, at most `room`, that end on a UTF-8 character boundary.
+std::size_t whole_characters(std::string const& text, std::size_t room) {
+    if (text.size() <= room)
+        return text.size();
+    while (room > 0 && (static_cast<unsigned char>(text[room]) & 0xC0) == 0x80)
+        --room;
+    return room;
+}
+
+// Appends the JSON text of `value` to `out` until `out` holds more than `room` bytes. Each level
+// of nesting adds a bracket before it goes deeper, so the recursion ends within `room` levels.
+void append_start(std::string& out, json const& value, std::size_t room) {
+    auto append_string = [&](std::string const& text) {
+        out += json(text.substr(0, room + 1)).dump(-1, ' ', false, json::error_handler_t::replace);
+    };
+    switch (value.type()) {
+    case json::value_t::array:
+    case json::value_t::object: {
+        bool const is_object = value.is_object();
+        out += is_object ? '{' : '[';
+        bool first = true;
+        for (auto const& item : value.items()) {
+            if (out.size() > room)
+                return;
+            if (!first)
+                out += ',';
+            first = false;
+            if (is_object) {
+                append_string(item.key());
+                out += ':';
+            }
+            append_start(out, item.value(), room);
+        }
+        out += is_object ? '}' : ']';
+        return;
+    }
+    case json::value_t::string: append_string(value.get_ref<std::string const&>()); return;
+    default: out += value.dump();
+    }
+}
+
+// A value in a refusal: its JSON text when short ("8", 7.5, [1,2]), else its kind and the start
+// of its text.
+std::string describe(json const& value) {
+    std::string text;
+    append_start(text, value, shown_bytes);
+    if (text.size() <= shown_bytes)
+        return text;
+    char const* kind = value.is_array()    ? "an array"
+                       : value.is_object() ? "an object"
+                       : value.is_string() ? "a string"
+                                           : "a value";
+    return std::string(kind) + " starting " + text.substr(0, whole_characters(text, shown_bytes)) + "...";
+}
+
+// A key of the document in a field's path, shortened like values.
+std::string shown_key(std::string const& key) {
+    std::size_t const length = whole_characters(key, shown_bytes);
+    return length == key.size() ? key : key.substr(0, length) + "...";
+}
+
 std::string join(std::string const& where, std::string const& key) { return where.empty() ? key : where + "." + key; }
+
+// Builds the JSON value of "docData.json" while refusing nesting deeper than max_json_depth, and
+// keeps where a syntax error lies: nlohmann's own texts are not this system's words.
+class doc_data_builder : public nlohmann::detail::json_sax_dom_parser<json> {
+    using base = nlohmann::detail::json_sax_dom_parser<json>;
+
+public:
+    explicit doc_data_builder(json& root) : base(root, false) {}
+
+    bool start_object(std::size_t elements) { return deeper() && base::start_object(elements); }
+    bool start_array(std::size_t elements) { return deeper() && base::start_array(elements); }
+    bool end_object() {
+        --depth_;
+        return base::end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return base::end_array();
+    }
+    bool parse_error(std::size_t position, std::string const&, nlohmann::detail::exception const& e) {
+        // The parser counts the bytes it read, the one at fault included, and the end of the text as one.
+        error_offset = position > 0 ? position - 1 : 0;
+        number_overflow = e.id == 406;
+        return false;
+    }
+
+    bool too_deep = false;
+    bool number_overflow = false;
+    std::size_t error_offset = 0;
+
+private:
+    bool deeper() {
+        too_deep = ++depth_ > max_json_depth;
+        return !too_deep;
+    }
+    int depth_ = 0;
+};
+
+json parse_doc_data(buffer const& text) {
+    json root;
+    doc_data_builder builder(root);
+    if (json::sax_parse(text.data(), text.data() + text.size(), &builder))
+        return root;
+    if (builder.too_deep)
+        fail("docData.json nests arrays and objects more than " + std::to_string(max_json_depth) + " levels deep.");
+    std::string const at = " at byte " + std::to_string(builder.error_offset);
+    std::string what;
+    if (builder.number_overflow)
+        what = "a number too large for a double ends" + at;
+    else if (builder.error_offset >= text.size())
+        what = "the text ends early," + at;
+    else {
+        auto const byte = static_cast<unsigned char>(text[builder.error_offset]);
+        char shown[16];
+        if (byte >= 0x20 && byte < 0x7F)
+            std::snprintf(shown, sizeof shown, "'%c'", byte);
+        else
+            std::snprintf(shown, sizeof shown, "byte 0x%02X", byte);
+        what = std::string("unexpected ") + shown + at;
+    }
+    fail("docData.json is not valid JSON: " + what + ".");
+}
 
 json const& field(json const& object, std::string const& where, std::string const& key) {
     auto found = object.find(key);
@@ -55,7 +197,7 @@ long long integer(json const& object, std::string const& where, std::string cons
     }
     if (!n || *n < lo || *n > hi)
         fail(join(where, key) + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-             ", not " + value.dump() + ".");
+             ", not " + describe(value) + ".");
     return *n;
 }
 
@@ -63,7 +205,7 @@ double finite_number(json const& value, std::string const& name, bool zero_allow
     double const d = value.is_number() ? value.get<double>() : NAN;
     if (!std::isfinite(d) || d < 0.0 || (d == 0.0 && !zero_allowed))
         fail(name + (zero_allowed ? " must be a number at or above zero" : " must be a number above zero") + ", not " +
-             value.dump() + ".");
+             describe(value) + ".");
     return d;
 }
 
@@ -75,7 +217,7 @@ T optional_member(json const& object, std::string const& where, std::string cons
     if (found == object.end())
         return fallback;
     if (!((*found).*is_type)())
-        fail(join(where, key) + " must be " + type_name + ", not " + found->dump() + ".");
+        fail(join(where, key) + " must be " + type_name + ", not " + describe(*found) + ".");
     return found->get<T>();
 }
 
@@ -102,9 +244,18 @@ json const& layer_entry(json const& layers, long long i) {
     return *entry;
 }
 
-buffer archive_entry(buffer const& archive, std::string const& name) {
+// The archive, opened once for all the entries read from it.
+tov::detail::zip_archive open_archive(buffer const& bytes) {
     try {
-        return tov::detail::unzip(archive, name);
+        return tov::detail::zip_archive(bytes);
+    } catch (error const& e) {
+        fail(e.what());
+    }
+}
+
+buffer archive_entry(tov::detail::zip_archive& archive, std::string const& name, std::uint64_t limit) {
+    try {
+        return archive.read(name, limit);
     } catch (error const& e) {
         fail(name + ": " + e.what());
     }
@@ -114,8 +265,15 @@ std::string size_text(unsigned long long w, unsigned long long h) {
     return std::to_string(w) + "x" + std::to_string(h);
 }
 
-tov::image layer_image(buffer const& archive, std::string const& name, long long width, long long height) {
-    buffer const bytes = archive_entry(archive, name);
+// The most bytes a PNG of the canvas size needs: 8 bytes a pixel (16-bit RGBA) stored without
+// compression, with interlacing, filter bytes and chunk framing well within twice that, and room
+// for ancillary chunks.
+std::uint64_t layer_limit(long long width, long long height) {
+    return 16 * static_cast<std::uint64_t>(width * height) + (1 << 20);
+}
+
+tov::image layer_image(tov::detail::zip_archive& archive, std::string const& name, long long width, long long height) {
+    buffer const bytes = archive_entry(archive, name, layer_limit(width, height));
     auto const header = read_png_size(bytes);
     if (header && (header->width != width || header->height != height))
         fail(name + " is " + size_text(header->width, header->height) + " pixels, but the canvas is " +
@@ -153,14 +311,9 @@ struct layer_spec {
 
 }  // namespace
 
-detail::doc_contents detail::read_doc(buffer const& archive) {
-    buffer const text = archive_entry(archive, "docData.json");
-    json root;
-    try {
-        root = json::parse(text.data(), text.data() + text.size());
-    } catch (json::exception const& e) {
-        fail(std::string("docData.json: ") + e.what());
-    }
+detail::doc_contents detail::read_doc(buffer const& bytes) {
+    tov::detail::zip_archive archive = open_archive(bytes);
+    json const root = parse_doc_data(archive_entry(archive, "docData.json", max_doc_data_bytes));
     if (!root.is_object())
         fail("docData.json must hold a JSON object.");
 
@@ -187,6 +340,10 @@ detail::doc_contents detail::read_doc(buffer const& archive) {
         int const alpha = layer.contains("alpha") ? int(integer(layer, where, "alpha", 0, 255)) : 255;
         visible.push_back({i, alpha});
     }
+    long long const layer_pixels = static_cast<long long>(visible.size()) * width * height;
+    if (layer_pixels > max_layer_pixels)
+        fail(std::to_string(visible.size()) + " visible layers of " + size_text(width, height) +
+             " pixels exceed the limit of " + std::to_string(max_layer_pixels) + " layer pixels per document.");
 
     // The animations: consecutive tiles of the grid, durations in milliseconds.
     std::vector<doc_contents::animation> animations;
@@ -197,12 +354,12 @@ detail::doc_contents detail::read_doc(buffer const& archive) {
             fail("animations must be an object or an array.");
         for (auto const& item : listed->items()) {
             json const& entry = item.value();
-            std::string const where = "animations." + item.key();
+            std::string const where = "animations." + shown_key(item.key());
             if (!entry.is_object())
                 fail(where + " must be an object.");
             json const& name = field(entry, where, "name");
             if (!name.is_string())
-                fail(where + ".name must be a string, not " + name.dump() + ".");
+                fail(where + ".name must be a string, not " + describe(name) + ".");
             long long const base = integer(entry, where, "baseTile", 0, tiles - 1);
             long long const length = integer(entry, where, "length", 0, tiles - base);
             double const frame_duration =
@@ -218,10 +375,10 @@ detail::doc_contents detail::read_doc(buffer const& archive) {
             for (std::size_t k = 0; k < multipliers.size(); ++k) {
                 std::string const at = where + ".frameDurationMultipliers." + std::to_string(k);
                 double const percent = finite_number(multipliers[k], at, false);
-                float const duration = float(frame_duration * percent / 100.0);
-                if (!std::isfinite(duration))
+                double const duration = frame_duration * percent / 100.0;
+                if (!(duration <= std::numeric_limits<float>::max()))
                     fail(at + " makes a frame duration too large for a number.");
-                spec.durations.push_back(duration);
+                spec.durations.push_back(static_cast<float>(duration));
             }
             animations.push_back(std::move(spec));
         }

@@ -42,7 +42,8 @@ class TOV_API doc {
 public:
     // Reads the archive; needs a current OpenGL context for the texture. The document is
     // untrusted: every failure throws tov::error naming the entry or field at fault. Canvases of
-    // up to 4096 x 4096 pixels and up to 65536 animation frames in all are read.
+    // up to 4096 x 4096 pixels, visible layers of up to 64 Mi pixels in all (four of the largest
+    // canvas), up to 65536 animation frames in all and a "docData.json" of up to 4 MiB are read.
     explicit doc(buffer const& archive);
 
     // The composited canvas, RGBA, rows from the top.

@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Generates the test fixtures of the asset libraries: a Pyxel Edit document (a ZIP archive of
-"docData.json" and one PNG per layer, laid out as the editor saves it) and a BMFont font (a text
-description written the way common generators write it, with its PNG page). Standard library only;
-the PNG writer is the demo assets' one.
+"docData.json" and one PNG per layer, laid out as the editor saves it), a few hostile documents
+that a loader must refuse quickly, and a BMFont font (a text description written the way common
+generators write it, with its PNG page). Standard library only; the PNG writer is the demo assets'
+one.
 
 Usage: tools/make_asset_fixtures.py [source root]   (default: the root above this script)
 The files land in pyxel/tests/data and bmfont/tests/data of that root.
 """
 import json
 import os
+import struct
 import sys
 import zipfile
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_demo_assets import png_bytes  # noqa: E402
@@ -80,19 +83,60 @@ def pyxel_doc_data(layers):
     }
 
 
-def pyxel_document():
-    """The .pyxel archive's bytes; entries carry a fixed time stamp so the output is repeatable."""
+def zip_archive(entries, method=zipfile.ZIP_DEFLATED):
+    """An archive of (name, bytes) entries; they carry a fixed time stamp so the output is repeatable."""
     import io
-    layers = pyxel_layers()
     out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
-        entries = [("docData.json", json.dumps(pyxel_doc_data(layers), indent=1, sort_keys=True).encode())]
-        entries += [(f"layer{i}.png", png_bytes(*PYXEL_CANVAS, pixels)) for i, (_, pixels) in enumerate(layers)]
+    with zipfile.ZipFile(out, "w") as archive:
         for name, data in entries:
             info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
-            info.compress_type = zipfile.ZIP_DEFLATED
+            info.compress_type = method
             archive.writestr(info, data)
     return out.getvalue()
+
+
+def pyxel_document():
+    """The .pyxel archive's bytes."""
+    layers = pyxel_layers()
+    entries = [("docData.json", json.dumps(pyxel_doc_data(layers), indent=1, sort_keys=True).encode())]
+    entries += [(f"layer{i}.png", png_bytes(*PYXEL_CANVAS, pixels)) for i, (_, pixels) in enumerate(layers)]
+    return zip_archive(entries)
+
+
+def black_png(side):
+    """A square 1-bit grayscale PNG, all black: 4096 x 4096 pixels take 2 KiB."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = bytes(side * (1 + (side + 7) // 8))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 1, 0, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+# Hostile documents: each is a few kilobytes that once cost a crash, gigabytes or minutes.
+def hostile_canvas(width=16, height=8, layers=0):
+    return {"width": width, "height": height, "tileWidth": 8, "tileHeight": 8, "numLayers": layers,
+            "layers": {str(i): {"name": f"layer {i}", "alpha": 255, "hidden": False} for i in range(layers)}}
+
+
+def hostile_pyxel_documents():
+    """File name -> bytes."""
+    # canvas.width an array nested 100,000 levels deep.
+    depth = 100000
+    deep = json.dumps({"canvas": dict(hostile_canvas(), width="WIDTH")}).replace('"WIDTH"', "[" * depth + "]" * depth)
+    # docData.json of 16 MiB (a valid document, then white space) from a few dozen bytes of bzip2.
+    head = json.dumps({"canvas": hostile_canvas()})
+    oversized = (head + " " * ((16 << 20) - len(head))).encode()
+    # Five visible layers of 4096 x 4096 pixels, each its own copy of one small black PNG.
+    side, layers = 4096, 5
+    black = black_png(side)
+    many_pixels = [("docData.json", json.dumps({"canvas": hostile_canvas(side, side, layers)}).encode())]
+    many_pixels += [(f"layer{i}.png", black) for i in range(layers)]
+    return {
+        "deep_nesting.pyxel": zip_archive([("docData.json", deep.encode())]),
+        "oversized_doc_data.pyxel": zip_archive([("docData.json", oversized)], zipfile.ZIP_BZIP2),
+        "too_many_layer_pixels.pyxel": zip_archive(many_pixels),
+        "not_json.pyxel": zip_archive([("docData.json", b'{"canvas": {"width": 16,, "height": 8}}')]),
+    }
 
 
 # --- BMFont font ---------------------------------------------------------------------------------
@@ -128,6 +172,8 @@ def generate(root):
     """Writes every fixture below root; returns their paths."""
     files = {
         os.path.join(root, "pyxel", "tests", "data", "walker.pyxel"): pyxel_document(),
+        **{os.path.join(root, "pyxel", "tests", "data", "hostile", name): data
+           for name, data in hostile_pyxel_documents().items()},
         os.path.join(root, "bmfont", "tests", "data", "font.fnt"): FONT_TEXT.encode(),
         os.path.join(root, "bmfont", "tests", "data", "font_0.png"): font_page(),
     }

@@ -90,13 +90,17 @@ struct zip_entry {
     std::uint16_t flags = 0;      // general-purpose bits (1: encrypted)
     std::int64_t size_delta = 0;  // added to the recorded uncompressed size
     bool corrupt_data = false;    // flip a data byte after the CRC was taken
+    int header_of = -1;           // >= 0: no data of its own; the record points at that entry's header
 };
 
 // An archive of stored entries: local headers and data, central directory, end record.
 inline std::string zip(std::vector<zip_entry> const& entries) {
     std::string out, central;
+    std::vector<std::uint32_t> offsets;
     for (auto const& e : entries) {
-        std::uint32_t const offset = static_cast<std::uint32_t>(out.size());
+        std::uint32_t const offset =
+            e.header_of >= 0 ? offsets.at(std::size_t(e.header_of)) : static_cast<std::uint32_t>(out.size());
+        offsets.push_back(offset);
         std::uint32_t const crc = crc32(e.data);
         std::uint32_t const size = static_cast<std::uint32_t>(e.data.size());
         std::uint32_t const recorded = static_cast<std::uint32_t>(size + e.size_delta);
@@ -104,18 +108,20 @@ inline std::string zip(std::vector<zip_entry> const& entries) {
         if (e.corrupt_data && !data.empty())
             data[0] = char(data[0] ^ 0x55);
 
-        put32le(out, 0x04034b50);
-        put16le(out, 20);
-        put16le(out, e.flags);
-        put16le(out, 0);  // stored
-        put32le(out, 0);  // time, date
-        put32le(out, crc);
-        put32le(out, size);
-        put32le(out, recorded);
-        put16le(out, static_cast<unsigned>(e.name.size()));
-        put16le(out, 0);
-        out += e.name;
-        out += data;
+        if (e.header_of < 0) {
+            put32le(out, 0x04034b50);
+            put16le(out, 20);
+            put16le(out, e.flags);
+            put16le(out, 0);  // stored
+            put32le(out, 0);  // time, date
+            put32le(out, crc);
+            put32le(out, size);
+            put32le(out, recorded);
+            put16le(out, static_cast<unsigned>(e.name.size()));
+            put16le(out, 0);
+            out += e.name;
+            out += data;
+        }
 
         put32le(central, 0x02014b50);
         put16le(central, 20);

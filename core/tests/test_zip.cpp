@@ -1,6 +1,8 @@
-// ZIP entries from archives held in memory: stored archives built here, plus one deflated fixture.
+// ZIP entries from archives held in memory: stored archives built here, plus one deflated fixture;
+// size limits, and archives whose names or directory records are ambiguous.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -9,9 +11,10 @@
 
 namespace {
 
-std::string unzip_error(tov::buffer const& archive, std::string const& entry) {
+std::string unzip_error(tov::buffer const& archive, std::string const& entry,
+                        std::uint64_t limit = tov::detail::no_zip_limit) {
     try {
-        tov::detail::unzip(archive, entry);
+        tov::detail::unzip(archive, entry, limit);
     } catch (tov::error const& e) {
         EXPECT_EQ(typeid(e), typeid(tov::error));
         return e.what();
@@ -81,4 +84,64 @@ TEST(Zip, DamagedEntriesAreErrorsNotShortResults) {
     auto const archive = fixtures::to_buffer(bytes);
     EXPECT_EQ(unzip_error(archive, "folder/lines.txt"), "Error while decompressing ZIP entry.");
     EXPECT_EQ(text(archive), bytes);
+}
+
+TEST(Zip, EntriesAboveTheLimitAreRefused) {
+    fixtures::zip_entry hiding{"hiding", std::string(100, 'h')};
+    hiding.size_delta = -96;  // records 4 bytes, holds 100
+    fixtures::zip_entry boasting{"boasting", "four"};
+    boasting.size_delta = 96;  // records 100 bytes, holds 4
+    auto const archive = fixtures::to_buffer(fixtures::zip({{"ten", "0123456789"}, {"empty", ""}, hiding, boasting}));
+
+    EXPECT_EQ(text(tov::detail::unzip(archive, "ten", 10)), "0123456789");
+    EXPECT_TRUE(tov::detail::unzip(archive, "empty", 0).empty());
+    struct {
+        char const* entry;
+        std::uint64_t limit;
+        char const* message;
+    } const refused[] = {
+        {"ten", 9, "ZIP entry exceeds the limit of 9 bytes."},
+        {"ten", 0, "ZIP entry exceeds the limit of 0 bytes."},
+        // The recorded size is no promise: reading stops one byte past it, far below the limit.
+        {"hiding", 50, "Error while decompressing ZIP entry."},
+        {"boasting", 50, "ZIP entry exceeds the limit of 50 bytes."},
+    };
+    for (auto const& c : refused)
+        EXPECT_EQ(unzip_error(archive, c.entry, c.limit), c.message) << c.entry << " " << c.limit;
+
+    // A compressed entry: 6,490 bytes inflated from a few hundred.
+    auto const deflated = fixtures::to_buffer(deflated_fixture());
+    EXPECT_EQ(unzip_error(deflated, "folder/lines.txt", 6489), "ZIP entry exceeds the limit of 6489 bytes.");
+    EXPECT_EQ(tov::detail::unzip(deflated, "folder/lines.txt", 6490).size(), 6490u);
+}
+
+TEST(Zip, AmbiguousArchivesAreRefusedWhole) {
+    std::string const duplicate = "ZIP archive holds two entries of the same name.";
+    std::string const inconsistent = "ZIP archive is inconsistent: its directory disagrees with the entries it lists.";
+    // Second directory records of the stored entry "a", under another name and under its own.
+    fixtures::zip_entry b_record{"b", "same"}, a_record{"a", "same"};
+    b_record.header_of = a_record.header_of = 0;
+    struct {
+        std::string bytes;
+        std::string message;
+    } const cases[] = {
+        {fixtures::zip({{"a", "first"}, {"other", "x"}, {"a", "second"}}), duplicate},
+        {fixtures::zip({{"a", "same"}, b_record}), inconsistent},
+        {fixtures::zip({{"a", "same"}, a_record}), duplicate},
+    };
+    for (auto const& c : cases) {
+        auto const archive = fixtures::to_buffer(c.bytes);
+        EXPECT_EQ(unzip_error(archive, "a"), c.message);
+        EXPECT_EQ(unzip_error(archive, "b"), c.message) << "whatever entry is asked for";
+    }
+}
+
+TEST(Zip, OneOpenArchiveReadsManyEntries) {
+    auto const bytes = fixtures::to_buffer(fixtures::zip({{"a", "alpha"}, {"b", "beta"}}));
+    tov::detail::zip_archive archive(bytes);
+    EXPECT_EQ(text(archive.read("b", 4)), "beta");
+    EXPECT_EQ(text(archive.read("a", 5)), "alpha");
+    EXPECT_EQ(text(archive.read("b", 4)), "beta");
+    EXPECT_THROW(archive.read("c", 1), tov::error);
+    EXPECT_EQ(text(archive.read("a", tov::detail::no_zip_limit)), "alpha");
 }

@@ -100,6 +100,19 @@ TEST_F(PyxelDoc, FrameAtLoopsOverTheTotalDuration) {
     for (auto const& c : cases)
         EXPECT_EQ(walk->frame_at(c.time).get(), walk->frame(c.frame).get()) << c.time;
 
+    // After hours and days of play every millisecond still shows its own frame.
+    for (double start : {5 * 3600e3, 12 * 86400e3, 1e15}) {
+        int wrong = 0;
+        for (long long ms = static_cast<long long>(start); ms < static_cast<long long>(start) + 3500; ++ms) {
+            long long const in_loop = ms % 350;
+            wrong += walk->frame_at(static_cast<double>(ms)).get() != walk->frame(in_loop < 100   ? 0
+                                                                                  : in_loop < 150 ? 1
+                                                                                                  : 2)
+                                                                          .get();
+        }
+        EXPECT_EQ(wrong, 0) << "from " << start << " ms";
+    }
+
     // Frames are shared with scripts: a changed duration counts at once.
     walk->frame(0)->duration = 0;
     EXPECT_EQ(walk->frame_at(0).get(), walk->frame(1).get());
@@ -267,7 +280,7 @@ TEST_F(PyxelDoc, MalformedArchivesAndLayerImagesAreNamed) {
         std::string message;
     };
     std::vector<malformed> const cases = {
-        {buffer(std::string_view("not a zip archive at all")), "docData.json: Failed to open ZIP handle."},
+        {buffer(std::string_view("not a zip archive at all")), "Failed to open ZIP handle."},
         {fixtures::to_buffer(fixtures::zip({{"layer0.png", "x"}})), "docData.json: Failed to locate ZIP entry."},
         {fixtures::to_buffer(fixtures::zip({{"docData.json", doc_data}})), "layer0.png: Failed to locate ZIP entry."},
         {archive("[1, 2]"), "docData.json must hold a JSON object."},
@@ -280,8 +293,6 @@ TEST_F(PyxelDoc, MalformedArchivesAndLayerImagesAreNamed) {
     for (auto const& c : cases)
         EXPECT_EQ(load_error(c.bytes), "Invalid Pyxel document: " + c.message);
 
-    EXPECT_THAT(load_error(archive("{\"canvas\": ")),
-                HasSubstr("Invalid Pyxel document: docData.json: [json.exception.parse_error"));
     EXPECT_THAT(load_error(archive(doc_data, "\x89PNG but not really")),
                 HasSubstr("Invalid Pyxel document: layer0.png: PNG error"));
 
@@ -290,6 +301,134 @@ TEST_F(PyxelDoc, MalformedArchivesAndLayerImagesAreNamed) {
     hidden["canvas"]["layers"]["0"]["hidden"] = true;
     pyxel::doc const blank(fixtures::to_buffer(fixtures::zip({{"docData.json", hidden.dump()}})));
     EXPECT_EQ(blank.image()->data()[3], 0);
+}
+
+// --- Hostile documents -------------------------------------------------------------------------
+
+buffer hostile(std::string const& name) { return read_file(TOVRA_SOURCE_DIR "/pyxel/tests/data/hostile/" + name); }
+
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST_F(PyxelDoc, TextsThatAreNoJsonAreToldInOurWords) {
+    struct {
+        std::string text;
+        std::string message;
+    } const cases[] = {
+        {"{\"canvas\": ", "docData.json is not valid JSON: the text ends early, at byte 11."},
+        {"", "docData.json is not valid JSON: the text ends early, at byte 0."},
+        {"{\"canvas\": x}", "docData.json is not valid JSON: unexpected 'x' at byte 11."},
+        {"{} {}", "docData.json is not valid JSON: unexpected '{' at byte 3."},
+        {"{\"a\": \"\xff\"}", "docData.json is not valid JSON: unexpected byte 0xFF at byte 7."},
+        {"{\"a\": \"x\ny\"}", "docData.json is not valid JSON: unexpected byte 0x0A at byte 8."},
+        {"{\"a\": 1e400}", "docData.json is not valid JSON: a number too large for a double ends at byte 10."},
+        // Nesting is bounded while parsing: 256 levels are read, one more is refused.
+        {nested_arrays(256), "docData.json must hold a JSON object."},
+        {nested_arrays(257), "docData.json nests arrays and objects more than 256 levels deep."},
+        {"{\"canvas\": {\"width\": " + nested_arrays(100000) + "}}",
+         "docData.json nests arrays and objects more than 256 levels deep."},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(load_error(archive(c.text)), "Invalid Pyxel document: " + c.message) << c.text.substr(0, 40);
+    EXPECT_EQ(load_error(hostile("not_json.pyxel")),
+              "Invalid Pyxel document: docData.json is not valid JSON: unexpected ',' at byte 24.");
+    EXPECT_EQ(load_error(hostile("deep_nesting.pyxel")),
+              "Invalid Pyxel document: docData.json nests arrays and objects more than 256 levels deep.");
+}
+
+// A refusal shows a value by its kind and the first 40 bytes of its text, and a key of the
+// document by its first 40 bytes: values and keys can be megabytes long.
+TEST_F(PyxelDoc, RefusalsShowTheStartOfLongValues) {
+    std::string const letters(100000, 'a');
+    std::string const forty(40, 'a');
+    std::string const accents = "\xc3\xa9" + std::string(37, 'x') + "\xc3\xa9zz";  // byte 40 inside the second é
+    struct {
+        char const* pointer;
+        json value;
+        std::string message;
+    } const cases[] = {
+        {"/canvas/width", json::parse(nested_arrays(200)),
+         "canvas.width must be a whole number from 1 to 4096, not an array starting " + std::string(40, '[') + "...."},
+        {"/canvas/height", letters,
+         "canvas.height must be a whole number from 1 to 4096, not a string starting \"" + std::string(39, 'a') +
+             "...."},
+        {"/canvas/layers/0/hidden", json({{"key", letters}}),
+         "canvas.layers.0.hidden must be true or false, not an object starting {\"key\":\"" + std::string(32, 'a') +
+             "...."},
+        {"/canvas/layers/0/hidden", json::array({1, "two", nullptr}),
+         "canvas.layers.0.hidden must be true or false, not [1,\"two\",null]."},
+        {"/animations/0/name", json::array({json::array({7})}), "animations.0.name must be a string, not [[7]]."},
+        {"/animations/0/frameDuration", json::array({-1}),
+         "animations.0.frameDuration must be a number at or above zero, not [-1]."},
+        {"/canvas/tileWidth", forty,
+         "canvas.tileWidth must be a whole number from 1 to 16, not a string starting \"" + std::string(39, 'a') +
+             "...."},
+        {"/canvas/tileWidth", std::string(38, 'a'),
+         "canvas.tileWidth must be a whole number from 1 to 16, not \"" + std::string(38, 'a') + "\"."},
+    };
+    for (auto const& c : cases) {
+        json d = small_doc();
+        d[json::json_pointer(c.pointer)] = c.value;
+        EXPECT_EQ(load_error(archive(d.dump())), "Invalid Pyxel document: " + c.message) << c.pointer;
+    }
+
+    // A long key of the document in a field's path.
+    json d = small_doc();
+    d["animations"] = {{letters, d["animations"]["0"]}};
+    d["animations"][letters].erase("length");
+    EXPECT_EQ(load_error(archive(d.dump())), "Invalid Pyxel document: animations." + forty + "....length is missing.");
+    d["animations"] = {{accents, d["animations"][letters]}};
+    EXPECT_EQ(load_error(archive(d.dump())),
+              "Invalid Pyxel document: animations." + accents.substr(0, 39) + "....length is missing.");
+}
+
+TEST_F(PyxelDoc, EntriesAreReadUpToTheirLimits) {
+    std::string const over = "Invalid Pyxel document: docData.json: ZIP entry exceeds the limit of 4194304 bytes.";
+    // A document of exactly 4 MiB is read; one more byte is refused.
+    std::string const spaces((4 << 20) - 2, ' ');
+    EXPECT_EQ(load_error(archive(spaces + "{}")), "Invalid Pyxel document: canvas is missing.");
+    EXPECT_EQ(load_error(archive(spaces + " {}")), over);
+    // 16 MiB from 254 bytes of bzip2: refused before anything is inflated.
+    EXPECT_EQ(load_error(hostile("oversized_doc_data.pyxel")), over);
+
+    // A layer may hold what any PNG of the canvas size needs: 16 bytes a pixel and 1 MiB.
+    std::uint64_t const layer_limit = 16 * 16 * 8 + (1 << 20);
+    std::string const picture = fixtures::png(16, 8, 8, 6, solid_rows(16, 8));
+    auto padded = [&](std::uint64_t size) {
+        std::string chunk;
+        fixtures::png_chunk(chunk, "prVt", std::string(size - picture.size() - 12, 'p'));
+        return fixtures::png(16, 8, 8, 6, solid_rows(16, 8), chunk);
+    };
+    pyxel::doc const largest(archive(small_doc().dump(), padded(layer_limit)));
+    EXPECT_EQ(largest.image()->data()[0], 0x10);
+    EXPECT_EQ(load_error(archive(small_doc().dump(), padded(layer_limit + 1))),
+              "Invalid Pyxel document: layer0.png: ZIP entry exceeds the limit of " + std::to_string(layer_limit) +
+                  " bytes.");
+}
+
+TEST_F(PyxelDoc, LayerPixelsAndAmbiguousArchivesAreRefused) {
+    EXPECT_EQ(load_error(hostile("too_many_layer_pixels.pyxel")),
+              "Invalid Pyxel document: 5 visible layers of 4096x4096 pixels exceed the limit of 67108864 layer "
+              "pixels per document.");
+
+    // Two "docData.json" entries: readers would differ on which one is the document.
+    std::string const doc_data = small_doc().dump();
+    std::string const layer = fixtures::png(16, 8, 8, 6, solid_rows(16, 8));
+    EXPECT_EQ(load_error(fixtures::to_buffer(
+                  fixtures::zip({{"docData.json", doc_data}, {"layer0.png", layer}, {"docData.json", "{}"}}))),
+              "Invalid Pyxel document: ZIP archive holds two entries of the same name.");
+
+    // Many layers drawn from one stored image: every record but the first points at its header.
+    json many = small_doc();
+    many["canvas"]["numLayers"] = 3;
+    many["canvas"]["layers"]["1"] = many["canvas"]["layers"]["2"] = many["canvas"]["layers"]["0"];
+    std::vector<fixtures::zip_entry> entries = {{"docData.json", many.dump()}, {"layer0.png", layer}};
+    for (char const* name : {"layer1.png", "layer2.png"}) {
+        entries.push_back({name, layer});
+        entries.back().header_of = 1;
+    }
+    EXPECT_EQ(
+        load_error(fixtures::to_buffer(fixtures::zip(entries))),
+        "Invalid Pyxel document: ZIP archive is inconsistent: its directory disagrees with the entries it lists.");
 }
 
 }  // namespace

@@ -57,8 +57,32 @@ t.test("errors of the document's look-ups", function () {
     t.throws(function () { walk.frame(4294967296); }, "Frame index 4294967295 is out of range: the animation has 3 frames.");
     t.throws(function () { walk.frameAt(-1); }, /at or above zero/);
     t.throws(function () { walk.frameAt(NaN); }, /at or above zero/);
-    t.throws(function () { new pyxel.Doc(new core.Buffer()); },
-             "Invalid Pyxel document: docData.json: Failed to open ZIP handle.");
+    t.throws(function () { new pyxel.Doc(new core.Buffer()); }, "Invalid Pyxel document: Failed to open ZIP handle.");
+});
+
+t.test("frames at late times", function () {
+    // After 5 hours and after 12 days of play, 3500 consecutive milliseconds each.
+    var walk = doc.animation("walk");
+    [5 * 3600 * 1000, 12 * 86400 * 1000].forEach(function (start) {
+        var wrong = 0;
+        for (var ms = start; ms < start + 3500; ms++) {
+            var inLoop = ms % 350;
+            if (walk.frameAt(ms).duration !== (inLoop < 100 ? 100 : inLoop < 150 ? 50 : 200))
+                wrong++;
+        }
+        t.eq(wrong, 0, "from " + start + " ms");
+    });
+});
+
+t.table("hostile documents are refused in a few words", [
+    ["deep_nesting.pyxel", "docData.json nests arrays and objects more than 256 levels deep."],
+    ["not_json.pyxel", "docData.json is not valid JSON: unexpected ',' at byte 24."],
+    ["oversized_doc_data.pyxel", "docData.json: ZIP entry exceeds the limit of 4194304 bytes."],
+    ["too_many_layer_pixels.pyxel",
+     "5 visible layers of 4096x4096 pixels exceed the limit of 67108864 layer pixels per document."]
+], function (file, message) {
+    var bytes = core.fs.openFile(file).read();
+    t.throws(function () { new pyxel.Doc(bytes); }, "Invalid Pyxel document: " + message, file);
 });
 
 t.test("strict arguments", function () {
