@@ -102,7 +102,7 @@ duk_ret_t to_string(duk_context* ctx, void*) {
     duk_get_prop_string(ctx, -1, "toString");
     duk_dup(ctx, -2);
     duk_call_method(ctx, 0);
-    return 1;
+    return 2;
 }
 
 // [buffer] -> [buffer, its size].
@@ -110,7 +110,7 @@ duk_ret_t size_of(duk_context* ctx, void*) {
     duk_get_prop_string(ctx, -1, "size");
     duk_dup(ctx, -2);
     duk_call_method(ctx, 0);
-    return 1;
+    return 2;
 }
 
 }  // namespace
@@ -125,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     check(!duk_is_symbol(ctx, text) && is_engine_form(view(ctx, text)));
     check(view(ctx, text) == duk::engine_form(native));
     duk_dup(ctx, engine_decoder);
-    std::memcpy(duk_push_fixed_buffer(ctx, size), data, size);
+    void* const copy = duk_push_fixed_buffer(ctx, size);
+    if (size > 0)
+        std::memcpy(copy, data, size);
     duk_push_buffer_object(ctx, -1, 0, size, DUK_BUFOBJ_UINT8ARRAY);
     duk_remove(ctx, -2);
     duk_call(ctx, 1);
