@@ -88,16 +88,20 @@ inline std::size_t engine_ready_prefix(std::string_view text) noexcept {
     auto const* const begin = reinterpret_cast<unsigned char const*>(text.data());
     auto const* const end = begin + text.size();
     auto const* p = begin;
+    auto continues = [](unsigned char c) { return (c & 0xC0) == 0x80; };
     while (p != end) {
+        unsigned char const lead = *p;
         if (end - p >= 8 && ascii8(p)) {
             p += 8;
-        } else if (*p < 0x80) {
+        } else if (lead < 0x80) {
             ++p;
+        } else if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && continues(p[1])) {
+            p += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF && end - p >= 3 && continues(p[1]) && continues(p[2]) &&
+                   (lead != 0xE0 || p[1] >= 0xA0) && (lead != 0xED || p[1] < 0xA0)) {
+            p += 3;  // neither overlong nor a surrogate
         } else {
-            utf8_unit const unit = decode_utf8(p, end);
-            if (unit.code == ill_formed || unit.length == 4)
-                break;
-            p += unit.length;
+            break;  // a 4-byte sequence, or no UTF-8
         }
     }
     return static_cast<std::size_t>(p - begin);
