@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "duk/allocator.h"
+#include "duk/text.h"
 
 namespace duk {
 
@@ -53,12 +54,12 @@ public:
     duk_int32_t lineNumber = 0;
 
 private:
-    // A present value that is not a string gives no text (duk_get_lstring yields null then).
+    // A present value that is not a string (a Symbol included) gives no text; a string is read as
+    // native UTF-8.
     static void read_text(duk_hthread* ctx, int index, char const* key, string& out) {
-        if (duk_get_prop_string(ctx, index, key)) {
-            duk_size_t len = 0;
-            if (char const* text = duk_get_lstring(ctx, -1, &len))
-                out.assign(text, len);
+        if (duk_get_prop_string(ctx, index, key) && duk_is_string(ctx, -1) && !duk_is_symbol(ctx, -1)) {
+            native_text const text(ctx, -1);
+            out.assign(text.view().data(), text.view().size());
         }
         duk_pop(ctx);
     }

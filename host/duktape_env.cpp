@@ -14,6 +14,7 @@
 #include "core/buffer.h"
 #include "core/print.h"
 #include "duk/detail/script_exception.h"
+#include "duk/text.h"
 #include "host/require.h"
 
 namespace tovjs {
@@ -27,7 +28,10 @@ std::string readWholeFile(tov::local_file_system const& fs, std::string_view pat
     return std::string(bytes.data(), bytes.size());
 }
 
-void pushBytes(duk_context* ctx, std::string_view bytes) { duk_push_lstring(ctx, bytes.data(), bytes.size()); }
+// Script source goes to the compiler as the file's bytes: the compiler decodes it itself (refusing
+// malformed UTF-8 with a SyntaxError), and every string it makes of it is in the engine's form.
+// Every other native text reaches scripts through duk::push_text.
+void pushSource(duk_context* ctx, std::string_view bytes) { duk_push_lstring(ctx, bytes.data(), bytes.size()); }
 
 // One property of an error value, read inside a protected call: a getter may throw, and a thrown
 // null or undefined has no properties at all.
@@ -48,9 +52,7 @@ duk_ret_t readErrorPart(duk_context* ctx, void* userData) {
     if (part.isLineNumber) {
         part.text = std::to_string(duk_get_int(ctx, -1));
     } else if (duk_is_string(ctx, -1)) {
-        duk_size_t length = 0;
-        char const* text = duk_get_lstring(ctx, -1, &length);
-        part.text.assign(text, length);
+        part.text = duk::native_text(ctx, -1).view();
     }
     return 0;
 }
@@ -126,6 +128,12 @@ std::string duktapeErrorToString(duk_context* ctx, int index) {
 DuktapeHeap::DuktapeHeap() : heap(duk_create_heap(nullptr, nullptr, nullptr, nullptr, duktapeErrorHandler)) {
     if (!heap)
         throw std::runtime_error("Failed to create the script heap.");
+    // No global CBOR: its decoder makes a string of any bytes that do not begin with a Symbol
+    // marker, so a script could build one holding a hidden key's bytes after its first character
+    // and slice the key out. Every other way text enters the heap gives well-formed text.
+    duk_push_global_object(heap);
+    duk_del_prop_literal(heap, -1, "CBOR");
+    duk_pop(heap);
     // Kept on the heap thread's value stack, which no script reaches, until the heap goes.
     duk_push_thread(heap);
     script = duk_get_context(heap, -1);
@@ -226,12 +234,12 @@ duk_ret_t DuktapeEnv::loadModule(duk_context* ctx) {
 
     return duk::detail::guarded_call(ctx, [ctx] {
         DuktapeEnv& env = fromDuktapeContext(ctx);
-        duk_size_t length = 0;
-        char const* text = duk_require_lstring(ctx, 0, &length);
-        std::string const id(text, length);
+        duk_require_string(ctx, 0);
+        std::string const id(duk::native_text(ctx, 0).view());
 
         env.pushModuleCache();
-        if (duk_get_prop_lstring(ctx, -1, id.data(), id.size())) {
+        duk_dup(ctx, 0);
+        if (duk_get_prop(ctx, -2)) {
             duk_put_prop_string(ctx, 2, "exports");
             duk_pop(ctx);
             return 0;
@@ -245,7 +253,7 @@ duk_ret_t DuktapeEnv::loadModule(duk_context* ctx) {
         } else {
             source = readWholeFile(env.fs, id);
         }
-        pushBytes(ctx, source);
+        pushSource(ctx, source);
         return 1;
     });
 }
@@ -256,8 +264,8 @@ duk_ret_t DuktapeEnv::quit(duk_context* ctx) {
 }
 
 void DuktapeEnv::loadSource(std::string_view source, std::string_view fileName) {
-    pushBytes(ctx, source);
-    pushBytes(ctx, fileName);
+    pushSource(ctx, source);
+    duk::push_text(ctx, fileName);
     if (duk_pcompile(ctx, 0) == DUK_EXEC_SUCCESS && duk_pcall(ctx, 0) == DUK_EXEC_SUCCESS) {
         duk_pop(ctx);
         return;

@@ -11,6 +11,11 @@
 // objects (each call allocates the result vector, its handle and its script object, and frees the
 // previous one) against the same loop on plain script objects {x, y} added by a script function.
 // Compare script_vec2_add / script_plain_add.
+//
+// Text: a bound method taking a string (a.dotText(s), ASCII and with a character above U+FFFF),
+// and bound and hand-written functions returning a native text (ASCII with some 2- and 3-byte
+// characters) pushed as a script string. Compare text_argument / dispatch_raw and
+// text_result / text_result_raw.
 #include <string>
 #include <string_view>
 
@@ -36,6 +41,15 @@ double dot(vec3 const& a, vec3 const& b) { return a.x * b.x + a.y * b.y + a.z * 
 double dot_vec2(vec3 const& a, vec2 const& b) { return a.x * b.x + a.y * b.y; }
 double dot_number(vec3 const& a, double k) { return (a.x + a.y + a.z) * k; }
 double dot_text(vec3 const&, std::string_view s) { return static_cast<double>(s.size()); }
+
+// A name as a loader or the file system would give it: mostly ASCII, some 2- and 3-byte characters.
+constexpr std::string_view text_result = "assets/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/sprite_sheet_01.json";
+std::string name(vec3 const&) { return std::string(text_result); }
+
+duk_ret_t raw_name(duk_context* ctx) {
+    duk_push_lstring(ctx, text_result.data(), text_result.size());
+    return 1;
+}
 
 using record = duk::detail::ObjectInfoImpl<tov::ptr<vec3>>;
 
@@ -93,6 +107,17 @@ struct fixture {
         duk_put_prop_string(ctx, -2, "rawDot");
         duk_push_c_function(ctx,
                             duk::detail::overloadedFunctionWrapper<
+                                duk::function_descriptor<&dot_text, double (vec3::*)(std::string_view)>>,
+                            DUK_VARARGS);
+        duk_put_prop_string(ctx, -2, "dotText");
+        duk_push_c_function(
+            ctx, duk::detail::overloadedFunctionWrapper<duk::function_descriptor<&name, std::string (vec3::*)()>>,
+            DUK_VARARGS);
+        duk_put_prop_string(ctx, -2, "name");
+        duk_push_c_function(ctx, raw_name, 0);
+        duk_put_prop_string(ctx, -2, "rawName");
+        duk_push_c_function(ctx,
+                            duk::detail::overloadedFunctionWrapper<
                                 duk::function_descriptor<&dot_vec2, double (vec3::*)(vec2 const&)>,
                                 duk::function_descriptor<&dot_number, double (vec3::*)(double)>,
                                 duk::function_descriptor<&dot_text, double (vec3::*)(std::string_view)>, bound>,
@@ -113,10 +138,10 @@ struct fixture {
     }
     ~fixture() { duk_destroy_heap(ctx); }
 
-    // A compiled loop of `calls` calls of a.<method>(b).
-    void compile(char const* method) {
-        std::string code = std::string("(function (a, b, n) { var s = 0; for (var i = 0; i < n; i++) s += a.") +
-                           method + "(b); return s; })";
+    // A compiled loop of `calls` calls of a.<call>, where `b` is the second vector.
+    void compile(char const* call) {
+        std::string code = std::string("(function (a, b, n) { var s = 0; for (var i = 0; i < n; i++) s += a.") + call +
+                           "; return s; })";
         duk_eval_string(ctx, code.c_str());
     }
 
@@ -125,9 +150,9 @@ struct fixture {
 
 constexpr int calls = 1000;
 
-void run(benchmark::State& state, char const* method) {
+void run(benchmark::State& state, char const* call) {
     fixture f;
-    f.compile(method);
+    f.compile(call);
     for (auto _ : state) {
         duk_dup(f.ctx, -1);
         duk_get_global_string(f.ctx, "a");
@@ -170,13 +195,23 @@ void BM_range_bound(benchmark::State& state) { run_range(state, "sumX"); }
 BENCHMARK(BM_range_raw);
 BENCHMARK(BM_range_bound);
 
-void BM_dispatch_bound(benchmark::State& state) { run(state, "dot"); }
-void BM_dispatch_raw(benchmark::State& state) { run(state, "rawDot"); }
-void BM_dispatch_overload4(benchmark::State& state) { run(state, "dot4"); }
+void BM_dispatch_bound(benchmark::State& state) { run(state, "dot(b)"); }
+void BM_dispatch_raw(benchmark::State& state) { run(state, "rawDot(b)"); }
+void BM_dispatch_overload4(benchmark::State& state) { run(state, "dot4(b)"); }
 
 BENCHMARK(BM_dispatch_raw);
 BENCHMARK(BM_dispatch_bound);
 BENCHMARK(BM_dispatch_overload4);
+
+void BM_text_argument(benchmark::State& state) { run(state, "dotText('sprites/player_walk_left.png')"); }
+void BM_text_argument_astral(benchmark::State& state) { run(state, "dotText('sprites/\\ud83d\\ude00_walk.png')"); }
+void BM_text_result(benchmark::State& state) { run(state, "name().length"); }
+void BM_text_result_raw(benchmark::State& state) { run(state, "rawName().length"); }
+
+BENCHMARK(BM_text_argument);
+BENCHMARK(BM_text_argument_astral);
+BENCHMARK(BM_text_result_raw);
+BENCHMARK(BM_text_result);
 
 // A heap with module "tovra-core" registered as the global `core`, and one compiled loop function
 // of n iterations.

@@ -14,6 +14,7 @@
 
 #include "duk/error.h"
 #include "duk/safe_handle.h"
+#include "duk/text.h"
 
 namespace duk::detail {
 
@@ -57,10 +58,12 @@ private:
 // Throws the error value on top of the stack (left by a failed duk_pcall) as a native exception.
 [[noreturn]] inline void throw_script_error(duk_hthread* ctx) { throw script_exception(ctx); }
 
-// Raises a script error of the given code whose "fileName" and "lineNumber" are those of the
-// nearest script function on the call stack (normally the caller); only "message" without one.
-[[noreturn]] inline void throwESError(duk_hthread* ctx, int code, std::string_view message) {
-    duk_idx_t const base = duk_get_top(ctx);
+// Raises a script error of the given code whose "message" is the string on top of the stack and
+// whose "fileName" and "lineNumber" are those of the nearest script function on the call stack
+// (normally the caller); only "message" without one.
+[[noreturn]] inline void throw_at_caller(duk_hthread* ctx, int code) {
+    duk_idx_t const message = duk_get_top(ctx) - 1;
+    duk_idx_t const base = message + 1;
     duk_int_t line = 0;
     bool found = false;
     for (duk_int_t level = -1;; --level) {
@@ -86,10 +89,16 @@ private:
         duk_dup(ctx, -2);
         duk_put_prop_string(ctx, -2, "fileName");
     }
-    duk_push_lstring(ctx, message.data(), message.size());
+    duk_dup(ctx, message);
     duk_put_prop_string(ctx, -2, "message");
     duk_throw_raw(ctx);
     std::abort();  // not reached: the engine's throw does not return
+}
+
+// throw_at_caller with a native message, pushed as every native text is (duk::push_text).
+[[noreturn]] inline void throwESError(duk_hthread* ctx, int code, std::string_view message) {
+    push_text(ctx, message);
+    throw_at_caller(ctx, code);
 }
 
 // The engine's own fatal exception (thrown only when no fatal handler is installed) is a
@@ -100,7 +109,8 @@ inline bool is_engine_fatal(std::exception const& e) noexcept {
 
 // Runs the body of a native function. A carried script error is thrown again unchanged; any other
 // std::exception becomes a script Error whose message is the exception's text, with the caller's
-// file and line. Both are thrown after the native exception has been destroyed.
+// file and line (the text is pushed as every native text is: it may carry any bytes, such as a file
+// name read from an asset). Both are thrown after the native exception has been destroyed.
 template <typename Body>
 duk_ret_t guarded_call(duk_hthread* ctx, Body&& body) {
     bool rethrow_value = false;
@@ -112,15 +122,13 @@ duk_ret_t guarded_call(duk_hthread* ctx, Body&& body) {
     } catch (std::exception const& e) {
         if (is_engine_fatal(e))
             throw;
-        duk_push_string(ctx, e.what());
+        push_text(ctx, e.what());
     }
     if (rethrow_value) {
         duk_throw_raw(ctx);
         std::abort();  // not reached: the engine's throw does not return
     }
-    duk_size_t len = 0;
-    char const* text = duk_get_lstring(ctx, -1, &len);
-    throwESError(ctx, DUK_ERR_ERROR, std::string_view(text, len));
+    throw_at_caller(ctx, DUK_ERR_ERROR);
 }
 
 }  // namespace duk::detail

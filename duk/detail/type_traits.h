@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "duk/detail/object_info.h"
+#include "duk/text.h"
 
 namespace duk {
 
@@ -167,24 +168,10 @@ inline bool is_text(duk_hthread* ctx, duk_idx_t index) {
     return duk_is_string(ctx, index) && !duk_is_symbol(ctx, index);
 }
 
-// Pushes a native text as a script string. The engine reads text whose first byte is 0x80, 0x81,
-// 0x82 or 0xFF as a Symbol (0x82 and 0xFF a hidden one, such as the record key), which would let a
-// script reach hidden keys; such text is refused, whatever module hands it out.
-inline void push_text(duk_hthread* ctx, char const* text, std::size_t size) {
-    if (size > 0) {
-        auto const first = static_cast<unsigned char>(text[0]);
-        if (first == 0x80 || first == 0x81 || first == 0x82 || first == 0xFF) {
-            char const digits[] = "0123456789ABCDEF";
-            std::string message = "Text cannot be given to a script: its first byte 0x";
-            message += digits[first >> 4];
-            message += digits[first & 15];
-            message += " would make it a symbol.";
-            throw error(ctx, message);
-        }
-    }
-    duk_push_lstring(ctx, text, size);
-}
-
+// A string parameter: std::string gets its own copy of the text, std::string_view and char const*
+// the engine's own bytes when the text holds no character above U+FFFF (a surrogate pair there),
+// else a converted copy that lives for the call (duk::native_text). A result goes through
+// duk::push_text, so no native text reaches a script unchecked.
 template <type_traits_options O>
 struct conversion<std::string, O> {
     using holder = std::string;
@@ -192,33 +179,28 @@ struct conversion<std::string, O> {
     static std::string fetch(record_cache& c, duk_idx_t i) {
         duk_size_t len = 0;
         char const* p = duk_get_lstring(c.ctx, i, &len);
-        return p ? std::string(p, len) : std::string();
+        return p ? native_form(std::string_view(p, len)) : std::string();
     }
-    static void push(duk_hthread* ctx, std::string const& v) { push_text(ctx, v.data(), v.size()); }
+    static void push(duk_hthread* ctx, std::string const& v) { push_text(ctx, v); }
 };
 
-// A view of the engine's own bytes, valid while the argument stays on the stack (the whole call).
 template <type_traits_options O>
 struct conversion<std::string_view, O> {
-    using holder = std::string_view;
+    using holder = native_text;
     static bool check(record_cache& c, duk_idx_t i) { return is_text(c.ctx, i); }
-    static std::string_view fetch(record_cache& c, duk_idx_t i) {
-        duk_size_t len = 0;
-        char const* p = duk_get_lstring(c.ctx, i, &len);
-        return p ? std::string_view(p, len) : std::string_view();
-    }
-    static void push(duk_hthread* ctx, std::string_view v) { push_text(ctx, v.data(), v.size()); }
+    static native_text fetch(record_cache& c, duk_idx_t i) { return native_text(c.ctx, i); }
+    static void push(duk_hthread* ctx, std::string_view v) { push_text(ctx, v); }
 };
 
 template <type_traits_options O>
 struct conversion<char const*, O> {
-    using holder = char const*;
+    using holder = native_text;
     static bool check(record_cache& c, duk_idx_t i) { return is_text(c.ctx, i); }
-    static char const* fetch(record_cache& c, duk_idx_t i) { return duk_get_lstring(c.ctx, i, nullptr); }
+    static native_text fetch(record_cache& c, duk_idx_t i) { return native_text(c.ctx, i); }
     // A null text has no length: it reaches the script as null.
     static void push(duk_hthread* ctx, char const* v) {
         if (v)
-            push_text(ctx, v, std::char_traits<char>::length(v));
+            push_text(ctx, v);
         else
             duk_push_null(ctx);
     }
@@ -304,7 +286,11 @@ inline constexpr bool runs_script = is_input_range<U>::value;
 template <typename P, typename Holder>
 decltype(auto) pass(Holder& h) {
     using U = std::remove_cvref_t<P>;
-    if constexpr (std::is_pointer_v<Holder> && !std::is_same_v<U, char const*>)
+    if constexpr (std::is_same_v<Holder, native_text> && std::is_same_v<U, char const*>)
+        return static_cast<P>(h.c_str());
+    else if constexpr (std::is_same_v<Holder, native_text>)
+        return static_cast<P>(h.view());
+    else if constexpr (std::is_pointer_v<Holder>)
         return static_cast<P>(*h);  // a class reference into the record
     else if constexpr (std::is_lvalue_reference_v<P>)
         return static_cast<P>(h);

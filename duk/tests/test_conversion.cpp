@@ -131,23 +131,22 @@ TEST_F(conversion, strings_keep_zero_bytes_and_null_texts_become_null) {
     EXPECT_EQ(h.eval("str('\\u00e9')"), "2:\xC3\xA9");
 }
 
-// A native text whose first byte would make the engine read it as a Symbol never reaches a script.
-TEST_F(conversion, texts_that_would_be_symbols_are_refused) {
+// A native text whose first byte would make the engine read it as a Symbol reaches a script as a
+// string: the byte becomes U+FFFD.
+TEST_F(conversion, texts_that_would_be_symbols_become_strings) {
     struct {
         char const* first;
         char const* result;
     } const cases[] = {
-        {"0x80", "Error: Text cannot be given to a script: its first byte 0x80 would make it a symbol."},
-        {"0x81", "Error: Text cannot be given to a script: its first byte 0x81 would make it a symbol."},
-        {"0x82", "Error: Text cannot be given to a script: its first byte 0x82 would make it a symbol."},
-        {"0xFF", "Error: Text cannot be given to a script: its first byte 0xFF would make it a symbol."},
-        {"0x41", "string:2"},
+        {"0x80", "string:2:fffd"}, {"0x81", "string:2:fffd"}, {"0x82", "string:2:fffd"},
+        {"0xFF", "string:2:fffd"}, {"0x41", "string:2:41"},
     };
     for (char const* f : {"stringResult", "viewResult", "textResult"}) {
         for (auto const& c : cases) {
             std::string const call = std::string(f) + "(" + c.first + ")";
             EXPECT_EQ(h.eval("try { var r = " + call +
-                             "; typeof r + ':' + r.length } catch (e) { e.name + ': ' + e.message }"),
+                             "; typeof r + ':' + r.length + ':' + r.charCodeAt(0).toString(16) } catch (e) { e.name + "
+                             "': ' + e.message }"),
                       c.result)
                 << call;
         }

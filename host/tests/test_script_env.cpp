@@ -109,6 +109,22 @@ TEST_F(Project, ErrorTextsUseADashForWhatCannotBeRead) {
     }
 }
 
+// The main script's name, read from "setup.json" as UTF-8, reaches scripts in the engine's form (a
+// character above U+FFFF as a surrogate pair); error lines give script texts back as UTF-8.
+TEST_F(Project, TextCrossesAsUtf8BothWays) {
+    std::string const name = "m\xC3\xA9\xF0\x9F\x98\x80.js";
+    writeFile(dir / "game" / "setup.json", "{\"main\": \"" + name + "\"}");
+    writeFile(dir / "game" / name,
+              "var print = require('tovra-test').print;\n"
+              "print(new Error().fileName === 'm\\u00e9\\ud83d\\ude00.js');\n"
+              "function loop() { throw new Error('\\ud83d\\ude00'); }\n");
+    auto const result = run(host, {{"game"}, dir.path(), {}});
+    EXPECT_EQ(result.out, "true\n");
+    auto const errors = scriptErrors(result.err);
+    ASSERT_EQ(errors.size(), 1u) << result.err;
+    EXPECT_EQ(errors[0], "Fatal error: " + name + "(3): Error: \xF0\x9F\x98\x80");
+}
+
 TEST_F(Project, LoopThatIsNotCallableIsFatal) {
     auto const result = runMain("var loop = 5;");
     EXPECT_EQ(result.status, 1);

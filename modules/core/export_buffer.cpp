@@ -5,19 +5,10 @@
 
 namespace tovjs {
 
-// Duktape takes a string whose first byte is 0x80, 0x81, 0x82 or 0xFF for a symbol (0x82 and 0xFF
-// for a hidden one, such as the key of every native record). Handing such bytes to a script would
-// let it forge hidden keys, so they are refused.
+// The bytes as text. Like every native text it reaches the script through duk::push_text: UTF-8 in
+// the engine's form, U+FFFD for each ill-formed part.
 template <typename Policy>
 std::string RegisterClass<Policy, tov::buffer>::toString(tov::buffer const& buffer) {
-    if (!buffer.empty()) {
-        auto const first = static_cast<unsigned char>(buffer.data()[0]);
-        if (first == 0x80 || first == 0x81 || first == 0x82 || first == 0xFF) {
-            char const digits[] = "0123456789ABCDEF";
-            throw tov::error(std::string("Buffer cannot be made a string: its first byte 0x") + digits[first >> 4] +
-                             digits[first & 15] + " would make it a symbol.");
-        }
-    }
     return std::string(buffer.data(), buffer.size());
 }
 

@@ -101,10 +101,21 @@ exports.table = function (name, rows, fn) {
     });
 };
 
-// The bytes of a Buffer as lower-case hex pairs separated by spaces. Duktape.enc reads the
-// string's bytes as they are, so bytes that are no valid UTF-8 survive.
+// The bytes of a Buffer as lower-case hex pairs separated by spaces. toString gives text (bytes
+// that are no UTF-8 become U+FFFD), so the bytes are read as the channels of an RGB image's pixels,
+// a copy of the buffer padded to whole pixels.
 exports.hex = function (buffer) {
-    return Duktape.enc("hex", buffer.toString()).replace(/(..)(?!$)/g, "$1 ");
+    var n = buffer.size();
+    var padded = core.clone(buffer);
+    while (padded.size() % 3 !== 0)
+        padded.pushUInt8(0);
+    var image = new core.Image(new core.ImageInfo(core.ImageInfo.Format.RGB, padded.size() / 3, 1), padded);
+    var out = [];
+    for (var i = 0; i < n; i++) {
+        var byte = Math.round(image.pixel(new core.UVec2(Math.floor(i / 3), 0)).get(i % 3) * 255);
+        out.push((byte < 16 ? "0" : "") + byte.toString(16));
+    }
+    return out.join(" ");
 };
 
 exports.finish = function () {

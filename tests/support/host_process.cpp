@@ -282,11 +282,14 @@ RunResult runDebugHost(std::filesystem::path const& executable, RunOptions runOp
 }
 
 SuiteResult runScriptSuite(std::filesystem::path const& suite, std::filesystem::path const& harness,
-                           RunOptions const& options, bool debug) {
+                           RunOptions const& options, bool debug,
+                           std::function<void(std::filesystem::path const& project)> const& prepare) {
     TempDir root;
     auto const project = root / suite.filename().string();
     std::filesystem::copy(suite, project, std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(harness, root / "harness.js");
+    if (prepare)
+        prepare(project);
 
     RunOptions runOptions = options;
     runOptions.args = {"."};

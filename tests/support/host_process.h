@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -123,12 +124,14 @@ struct SuiteResult {
 };
 
 // Copies the suite directory and the harness beside it into a fresh temporary directory (so the
-// suite may write files), runs the host there on "." (the project directory is the working
-// directory) with `options.env` added, and reads the count line. With `debug`, the debug flavour
-// runs with its modules: it serves the debugger on a free loopback port and waits for a client,
-// which connects and leaves at once, so the project then runs as under the release flavour (the
+// suite may write files), lets `prepare` (when given) add to the copy files that a repository
+// should not hold, runs the host there on "." (the project directory is the working directory)
+// with `options.env` added, and reads the count line. With `debug`, the debug flavour runs with
+// its modules: it serves the debugger on a free loopback port and waits for a client, which
+// connects and leaves at once, so the project then runs as under the release flavour (the
 // waiting line comes first on standard output).
 SuiteResult runScriptSuite(std::filesystem::path const& suite, std::filesystem::path const& harness,
-                           RunOptions const& options = {}, bool debug = false);
+                           RunOptions const& options = {}, bool debug = false,
+                           std::function<void(std::filesystem::path const& project)> const& prepare = {});
 
 }  // namespace host_test

@@ -13,7 +13,20 @@ namespace {
 struct Suite {
     char const* name;
     bool needsDisplay;
+    // Adds to the suite's copy what the repository should not hold.
+    void (*prepare)(std::filesystem::path const& project) = nullptr;
 };
+
+// Names that are no UTF-8 (the bytes of a hidden key after one character) and names with a
+// character above U+FFFF, in UTF-8.
+void writeTextNames(std::filesystem::path const& project) {
+    host_test::writeFile(project / "names" /
+                             "A\xFF\xFF"
+                             "dukcpp_objInfo",
+                         "");
+    host_test::writeFile(project / "names" / "\xF0\x9F\x98\x80.txt", "caf\xC3\xA9 \xF0\x9F\x98\x80");
+    host_test::writeFile(project / "\xF0\x9F\x98\x80.js", "exports.name = \"\xF0\x9F\x98\x80\";\n");
+}
 
 class ScriptSuite : public testing::TestWithParam<Suite> {};
 
@@ -22,8 +35,9 @@ TEST_P(ScriptSuite, PassesUnderTheHost) {
     if (suite.needsDisplay && !std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under tools/with-display.sh)";
 
-    auto const result = host_test::runScriptSuite(
-        std::filesystem::path(TOVRA_SOURCE_DIR) / "modules/core/tests/scripts" / suite.name, TOVRA_SCRIPT_HARNESS);
+    auto const result =
+        host_test::runScriptSuite(std::filesystem::path(TOVRA_SOURCE_DIR) / "modules/core/tests/scripts" / suite.name,
+                                  TOVRA_SCRIPT_HARNESS, {}, false, suite.prepare);
     if (result.skipped)
         GTEST_SKIP() << result.run.out;
     EXPECT_TRUE(result.ok()) << "status " << result.run.status << "\n" << result.run.out << result.run.err;
@@ -31,7 +45,8 @@ TEST_P(ScriptSuite, PassesUnderTheHost) {
 
 INSTANTIATE_TEST_SUITE_P(Core, ScriptSuite,
                          testing::Values(Suite{"basics", false}, Suite{"files", false}, Suite{"gl", true},
-                                         Suite{"vectors", false}, Suite{"matrices", false}),
+                                         Suite{"vectors", false}, Suite{"matrices", false},
+                                         Suite{"text", false, writeTextNames}),
                          [](testing::TestParamInfo<Suite> const& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -82,6 +82,22 @@ t.test("the invalid-character glyph prints characters the font lacks", function 
     canvas.print("Z", core.translate(new core.Vec2(1, 1)), new core.Vec4(1, 1, 1, 1), font, 10);
 });
 
+// The bytes of a hidden key after one character, as a page name: the error that names the page
+// gives it as text, which no slice turns into the key.
+t.test("a page name that is no UTF-8 comes back in the error as text", function () {
+    var fnt = text("common lineHeight=10 scaleW=16 scaleH=8 pages=1\npage id=0 file=\"A");
+    var tail = "\xff\xffdukcpp_objInfo\"\n";
+    for (var i = 0; i < tail.length; i++)
+        fnt.pushUInt8(tail.charCodeAt(i));
+    var e = t.throws(function () { bmfont.load(fnt); }, /A\ufffd\ufffddukcpp_objInfo/);
+    var font = bmfont.load(description);  // an object with a native record under a hidden key
+    var forged = e.message.split("").some(function (c, j) {
+        var slice = e.message.slice(j);
+        return typeof slice !== "string" || Object.getOwnPropertyDescriptor(font, slice) !== undefined;
+    });
+    t.ok(!forged, "no slice of the message is a key");
+});
+
 t.test("malformed descriptions name their fault", function () {
     t.throws(function () { bmfont.load(text("<?xml version=\"1.0\"?><font/>")); },
              "Invalid BMFont description: this is the XML BMFont format; only the text format is read.");

@@ -329,23 +329,23 @@ var BUFFER_LAYOUTS = [
 ];
 
 t.table("Buffer byte layouts", BUFFER_LAYOUTS, function (method, value, hex) {
-    // A leading "." keeps the string of the bytes from starting with a symbol marker byte.
-    var b = new core.Buffer(".");
+    var b = new core.Buffer();
     b[method](value);
-    t.eq(t.hex(b).slice(3), hex, method + "(" + value + ")");
-    t.eq(b.size(), 1 + hex.split(" ").length, "size");
+    t.eq(t.hex(b), hex, method + "(" + value + ")");
+    t.eq(b.size(), hex.split(" ").length, "size");
 });
 
-t.test("Buffer.toString refuses bytes that would make a symbol", function () {
+t.test("Buffer.toString gives text: bytes that would make a symbol become U+FFFD", function () {
     [-1, 0x80, 0x81, 0x82].forEach(function (first) {
         var b = new core.Buffer();
         b.pushUInt8(first & 0xff);
         b.pushUInt8(0x41);
-        t.throws(function () { b.toString(); }, /^Buffer cannot be made a string: its first byte 0x[0-9A-F]{2} would make it a symbol\.$/);
+        t.eq(b.toString(), "\ufffdA", "first byte " + (first & 0xff).toString(16));
     });
     var ok = new core.Buffer("a");
     ok.pushUInt8(0xff);
-    t.eq(t.hex(ok), "61 ff", "such bytes elsewhere stay");
+    t.eq(t.hex(ok), "61 ff", "the buffer keeps its bytes");
+    t.eq(ok.toString(), "a\ufffd", "elsewhere too");
 });
 
 t.test("Buffer sizes, capacity and toString", function () {
