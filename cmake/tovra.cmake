@@ -34,10 +34,12 @@ endfunction()
 # built against the matching binding-layer flavour (Duktape with debugger support for "-dbg"), no
 # "lib" prefix, in the output directory beside the host, finding its neighbours through $ORIGIN.
 # Every module but the core one also links the matching core module, whose exported prototype
-# holders give the core objects it pushes their script prototypes.
-# tovra_add_module(<name> SOURCES <sources...> [LIBS <libs linked by both flavours...>])
+# holders give the core objects it pushes their script prototypes. DIRECTORY builds both files
+# there instead, out of the host's sight, for modules that only tests load (TOVJS_MODULE_PATH).
+# The release flavour of a module built beside the host joins the target "runtime".
+# tovra_add_module(<name> SOURCES <sources...> [LIBS <libs linked by both flavours...>] [DIRECTORY <dir>])
 function(tovra_add_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIRECTORY" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "tovra_add_module(${name}): no SOURCES")
   endif()
@@ -48,10 +50,16 @@ function(tovra_add_module name)
     if(NOT name STREQUAL "core")
       target_link_libraries(${target} PRIVATE tovrajs-core${flavour})
     endif()
-    set_target_properties(${target} PROPERTIES
-      PREFIX ""
-      LIBRARY_OUTPUT_DIRECTORY "${TOVRA_OUTPUT_DIR}"
-      BUILD_RPATH "\$ORIGIN")
+    if(ARG_DIRECTORY)
+      set_target_properties(${target} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY "${ARG_DIRECTORY}" BUILD_RPATH "\$ORIGIN;${TOVRA_OUTPUT_DIR}")
+    else()
+      set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${TOVRA_OUTPUT_DIR}" BUILD_RPATH "\$ORIGIN")
+      if(flavour STREQUAL "")
+        set_property(GLOBAL APPEND PROPERTY TOVRA_RUNTIME_MODULES ${target})
+      endif()
+    endif()
+    set_target_properties(${target} PROPERTIES PREFIX "")
   endforeach()
 endfunction()
 

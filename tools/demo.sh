@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the demo project with the release host.
+# Sets up the machine, builds what the demo needs (the release host and modules, not the tests) and
+# runs the demo project with the release host. TOVRA_SKIP_SETUP=1 skips the package installation.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/tools/setup.sh"
-"$root/tools/build.sh" "$root/build"
-if [ ! -x "$root/build/bin/tovrajs" ]; then
-  echo "The host program is not built yet." >&2
-  exit 1
-fi
+[ "${TOVRA_SKIP_SETUP:-}" = 1 ] || "$root/tools/setup.sh"
+"$root/tools/build.sh" --runtime "$root/build"
 cd "$root"
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display is set: running the demo under Xvfb." >&2
