@@ -123,12 +123,12 @@ std::string duktapeErrorToString(duk_context* ctx, int index) {
     return fileName.text + "(" + lineNumber.text + "): " + name.text + ": " + message.text;
 }
 
-DuktapeHeap::DuktapeHeap() : ctx(duk_create_heap(nullptr, nullptr, nullptr, nullptr, duktapeErrorHandler)) {
+DuktapeHeap::DuktapeHeap() : ctx(records.create_heap(duktapeErrorHandler)) {
     if (!ctx)
         throw std::runtime_error("Failed to create the script heap.");
 }
 
-DuktapeHeap::~DuktapeHeap() { duk_destroy_heap(ctx); }
+DuktapeHeap::~DuktapeHeap() { records.destroy_heap(ctx); }
 
 DuktapeEnv::DuktapeEnv(Options const& options, std::span<Module> modules)
     : options(options),

@@ -10,6 +10,7 @@
 #include <duktape.h>
 
 #include "core/local_file_system.h"
+#include "duk/heap_records.h"
 #include "host/module.h"
 #include "tovjs/options.h"
 #ifdef TOVJS_DEBUGGER
@@ -35,6 +36,8 @@ inline constexpr char TOVJS_TOVRAJS[] =
 std::string duktapeErrorToString(duk_context* ctx, int index);
 
 // Owns a Duktape heap: destroyed with its owner, also when the owner's construction fails later.
+// The native records the engine leaves when it destroys the heap (objects that lost their
+// finalizer, objects made by the last finalizers it runs) are released right after it.
 class DuktapeHeap {
 public:
     DuktapeHeap();
@@ -45,6 +48,7 @@ public:
     operator duk_context*() const { return ctx; }
 
 private:
+    duk::heap_records records;
     duk_context* ctx;
 };
 

@@ -1,7 +1,9 @@
-// Records that a running native call works on. A native call that walks a script sequence runs
-// script code in the middle of its work (element getters, an iterator's next()), and that code may
-// finalize, or drop and collect, an object whose value the call holds by reference: the canvas a
-// draw works on, say. While such a call runs, the records behind its reference arguments are
+// Records that a running native call works on. Script code can run in the middle of any native
+// call: a call that walks a script sequence runs its getters and next(), and any engine allocation
+// (a result's record or object, a string) may start a collection that runs script finalizers. That
+// code may finalize, or drop and collect, an object whose value the call holds by reference: the
+// canvas a draw works on, the rectangle whose corner a getter returns, the object a clone copies.
+// While such a call runs, the records behind its reference arguments (`this` among them) are
 // listed here. A listed record that is finalized early or collected loses its key at once (the
 // object reads as finalized), but its value is destroyed only when the outermost call listing it
 // returns.

@@ -107,6 +107,87 @@ exports.hex = function (buffer) {
     return Duktape.enc("hex", buffer.toString()).replace(/(..)(?!$)/g, "$1 ");
 };
 
+// Finalizer pressure. Script code can run inside any native call that allocates: the allocation
+// may start a collection, which runs the finalizers of what it found unreachable. Here an
+// unreachable cycle is pending whose finalizer finalizes the object a call is working on, and the
+// next collection is made to start inside such a call: the engine starts one every so many
+// allocations, so after one has run the script makes plain allocations up to shortly before the
+// next. The room left before it grows while the collection still comes before the calls, and
+// varies, so that it starts at different allocations of a call. Each round makes a target with
+// make() and calls use(target, victim) until the collection has come; the finalizer finalizes the
+// target, or what use last gave to victim(). A call inside which the finalizer ran must still
+// complete, check(result, target) holding, or refuse the finalized object as any later call
+// would. Rounds go on until that has happened 5 times.
+var REFUSALS = /^(No matching function overload found\.|error \(rc -6\)|accessing invalid or finalized object|called invalid or finalized function)$/;
+
+exports.finalizedInCall = function (label, make, use, check) {
+    var wanted = 5, inside = 0, bad = [], pending = 0, current = null, hit = false, scratch;
+    function plant() {
+        var cycle = {};
+        cycle.self = cycle;
+        pending++;
+        Duktape.fin(cycle, function () {
+            pending--;
+            if (current !== null && !hit) {
+                hit = true;
+                core.finalize(current);
+            }
+        });
+    }
+    function victim(object) {
+        current = object;
+    }
+    function untilCollected() {
+        var n = 0;
+        while (pending > 0) {
+            scratch = {};
+            n++;
+        }
+        return n;
+    }
+    plant();
+    untilCollected();
+    plant();
+    var period = untilCollected(), room = 8, seed = 1;
+    for (var round = 0; round < 1000 && inside < wanted; round++) {
+        var target = make();
+        plant();
+        seed = (seed * 48271) % 2147483647;
+        for (var left = period - room - seed % 8; left > 0 && pending > 0; left--)
+            scratch = {};
+        if (pending === 0) {
+            room += 2;  // collected before the calls: the next round starts right after it
+            continue;
+        }
+        while (pending > 0) {
+            var result, failure = null;
+            hit = false;
+            current = target;
+            try {
+                result = use(target, victim);
+            } catch (e) {
+                failure = e;
+            }
+            current = null;
+            if (hit) {
+                inside++;
+                if (failure !== null && !REFUSALS.test(failure.message))
+                    bad.push("threw " + show(String(failure)));
+                else if (failure === null && !check(result, target))
+                    bad.push("unsound result " + show(result));
+                break;
+            }
+            if (failure !== null) {
+                bad.push("threw outside a finalizer " + show(String(failure)));
+                untilCollected();
+                break;
+            }
+        }
+    }
+    report(inside >= wanted, label, "finalized inside " + inside + " calls only");
+    exports.eq(bad, [], label);
+};
+
 exports.finish = function () {
     core.print(passed + " passed, " + failed + " failed");
     var global = new Function("return this")();
