@@ -7,6 +7,7 @@
 // found." with the calling script's file and line. Accessors return DUK_RET_TYPE_ERROR instead.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string_view>
@@ -114,12 +115,26 @@ struct FunctionWrapper<Sig, std::index_sequence<I...>, accessor> {
     template <std::size_t K>
     static constexpr bool borrows = borrows_from_record<std::remove_cvref_t<param<K>>>;
 
-    // How many parameters reach the callee as references into a native record (`this` among them).
+    // The parameters that reach the callee as references into a native record (`this` among them).
     static constexpr std::size_t borrowed = (std::size_t{borrows<I>} + ... + 0);
+    static constexpr std::array<std::size_t, borrowed> borrowed_params = [] {
+        std::array<std::size_t, borrowed> positions{};
+        std::size_t n = 0;
+        ((borrows<I> ? (void)(positions[n++] = I) : (void)0), ...);
+        return positions;
+    }();
+
+    // Lists the records behind the borrowing parameters for the rest of the call.
+    template <std::size_t... B>
+    static in_use_scope<borrowed> list_borrowed(call_state& st, std::index_sequence<B...>) {
+        return in_use_scope<borrowed>(st.ctx, st.cache.at(st.position(borrowed_params[B]))...);
+    }
 
     // One attempt within a call: DUK_RET_TYPE_ERROR when the arguments do not fit (nothing fetched).
+    // Kept inside the native function of its overload set, which the compiler otherwise declines
+    // once the call has a scope to unwind.
     template <typename F>
-    static duk_ret_t attempt(call_state& st, F const& f) {
+    [[gnu::always_inline]] static duk_ret_t attempt(call_state& st, F const& f) {
         st.want_this(takes_this);
         if (st.top != static_cast<duk_idx_t>(arity))
             return DUK_RET_TYPE_ERROR;
@@ -131,11 +146,7 @@ struct FunctionWrapper<Sig, std::index_sequence<I...>, accessor> {
             // finalizers, which may finalize or collect an object whose value the call holds by
             // reference: the records behind those references are listed for the call, so their
             // destruction waits until it returns.
-            ObjectInfo* used[borrowed];
-            std::size_t n = 0;
-            ((borrows<I> ? (void)(used[n++] = st.cache.at(st.position(I))) : (void)0), ...);
-            bool destroy_on_return[borrowed] = {};
-            in_use_scope scope(st.ctx, used, destroy_on_return, borrowed);
+            in_use_scope<borrowed> const scope = list_borrowed(st, std::make_index_sequence<borrowed>());
             return fetch_and_call<arity>(st, f);
         } else {
             return fetch_and_call<arity>(st, f);

@@ -294,9 +294,7 @@ inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
 // engine allocations, which may run script finalizers that finalize or collect the source: the
 // source stays listed in use until the copy is made.
 inline void clone_record(duk_hthread* ctx, ObjectInfo* record) {
-    ObjectInfo* const used[] = {record};
-    bool destroy_on_return[] = {false};
-    in_use_scope scope(ctx, used, destroy_on_return, 1);
+    in_use_scope<1> scope(ctx, record);
     record->clone(ctx);
 }
 
