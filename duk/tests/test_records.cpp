@@ -50,6 +50,12 @@ struct copied_under_script : toy::live {
     int value = 7;
 };
 
+// A class of move-only resources, "Resource", on the heap of ctx.
+void register_resources(duk_context* ctx) {
+    duk_test::class_builder<toy::resource> c(ctx, "Resource",
+                                             DUK_SET(DUK_FN(&make<toy::resource>, tov::ptr<toy::resource>(*)())));
+}
+
 struct records : ::testing::Test {
     duk_test::heap h;
     void SetUp() override {
@@ -387,10 +393,7 @@ TEST_F(records, a_frozen_prototype_does_not_stop_construction) {
     EXPECT_EQ(h.eval("Object.freeze(Vec3.prototype); var v = new Vec3(1, 2, 3); refX(v) + ',' + refX(Vec3(4, 5, 6))"),
               "1,4");
     // Frozen with a script's finalizer in place of the record finalizer: objects have their own.
-    {
-        duk_test::class_builder<toy::resource> c(h.ctx, "Resource",
-                                                 DUK_SET(DUK_FN(&make<toy::resource>, tov::ptr<toy::resource>(*)())));
-    }
+    register_resources(h.ctx);
     EXPECT_EQ(h.eval("Duktape.fin(Resource.prototype, function () {}); Object.freeze(Resource.prototype);"
                      " var r = new Resource(); Duktape.fin(r) !== Duktape.fin(Resource.prototype)"),
               "true");
@@ -406,10 +409,7 @@ TEST_F(records, a_frozen_prototype_does_not_stop_construction) {
 TEST_F(records, no_record_outlives_its_heap) {
     {
         duk_test::heap other;
-        {
-            duk_test::class_builder<toy::resource> c(
-                other.ctx, "Resource", DUK_SET(DUK_FN(&make<toy::resource>, tov::ptr<toy::resource>(*)())));
-        }
+        register_resources(other.ctx);
         EXPECT_EQ(other.eval("var keep = [new Resource(), new Resource()]; Duktape.fin(keep[0], null);"
                              " Duktape.fin(keep[1], function () {});"
                              " (function chain() { var link = {r: new Resource()}; Duktape.fin(link, chain);"
