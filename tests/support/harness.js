@@ -155,15 +155,20 @@ exports.finalizedInCall = function (label, make, use, check) {
     var period = untilCollected();
     var probe = make(), callsPerPeriod = 0;
     plant();
-    while (pending > 0) {
+    while (pending > 0 && callsPerPeriod < period) {
         try {
             use(probe, function () {});
         } catch (e) {
         }
         callsPerPeriod++;
     }
+    if (pending > 0) {
+        untilCollected();
+        report(false, label, "the call allocates nothing: no collection can start inside it");
+        return;
+    }
     var allocationsPerCall = Math.ceil(period / Math.max(callsPerPeriod, 1)), room = 16, seed = 1;
-    for (var round = 0; round < 1000 && inside < wanted; round++) {
+    for (var round = 0; round < 300 && inside < wanted; round++) {
         var target = make();
         plant();
         seed = (seed * 48271) % 2147483647;
