@@ -13,12 +13,13 @@ namespace duk {
 
 template <typename T>
 struct __attribute__((visibility("default"))) class_traits_prototype {
-    // Borrowed: the prototype stays reachable through its constructor in the module's exports.
+    // Borrowed: the registration keeps the prototype reachable for the life of its heap, whatever
+    // scripts do to the class.
     static void* heap_ptr;
 
     // The prototype registration made the record finalizer function for (null when none), and
-    // that function, kept alive as the prototype's own finalizer. An object given any other
-    // prototype gets a finalizer function of its own.
+    // that function, kept alive with the prototype. An object given any other prototype gets a
+    // finalizer function of its own.
     static void* finalizing_heap_ptr;
     static void* finalizer_heap_ptr;
 

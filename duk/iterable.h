@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -77,6 +78,9 @@ duk_ret_t function_finalizer(duk_context* ctx) {
 // The body of `next` of one iterator: the list it walks and the position of the next element.
 // The container is looked up again at every step, so a list finalized meanwhile is reported
 // instead of being read, and the position is tested against the container's current size.
+// Everything is read, and the position advanced, before the first engine allocation: an
+// allocation may run script finalizers that finalize the list (its container goes) or this `next`
+// function (this step goes).
 template <typename C>
 struct next_step {
     safe_handle list;
@@ -85,21 +89,24 @@ struct next_step {
     void rebind(duk_hthread* ctx) noexcept { list.rebind(ctx); }
 
     handle operator()(duk_hthread* ctx) {
+        using element_type = std::remove_cvref_t<decltype(*std::begin(std::declval<C&>()))>;
         list.push(ctx);
         ObjectInfo* record = find_record(ctx, -1);
         duk_pop(ctx);
         if (!record)
             throw error(ctx, "accessing invalid or finalized object");
         C& container = fetch_from<C>(ctx, record);
-        bool const at_end = position >= static_cast<std::size_t>(std::size(container));
-        duk_push_object(ctx);
-        duk_push_boolean(ctx, at_end);
-        duk_put_prop_literal(ctx, -2, "done");
-        if (!at_end) {
-            auto const& element = *std::next(std::begin(container), static_cast<std::ptrdiff_t>(position));
-            conversion<std::remove_cvref_t<decltype(element)>, type_traits_options{}>::push(ctx, element);
-            duk_put_prop_literal(ctx, -2, "value");
+        std::optional<element_type> element;
+        if (position < static_cast<std::size_t>(std::size(container))) {
+            element.emplace(*std::next(std::begin(container), static_cast<std::ptrdiff_t>(position)));
             ++position;
+        }
+        duk_push_object(ctx);
+        duk_push_boolean(ctx, !element);
+        duk_put_prop_literal(ctx, -2, "done");
+        if (element) {
+            conversion<element_type, type_traits_options{}>::push(ctx, std::move(*element));
+            duk_put_prop_literal(ctx, -2, "value");
         }
         return {ctx, duk_get_heapptr(ctx, -1)};
     }
@@ -126,7 +133,7 @@ void as_function(duk_hthread* ctx, F&& f) {
     } pending{ctx, box};
     duk_push_c_function(ctx, detail::function_trampoline<Fn>, DUK_VARARGS);
     duk_push_c_function(ctx, detail::function_finalizer<Fn>, 2);
-    duk_set_finalizer(ctx, -2);
+    detail::set_own_finalizer(ctx, -2);
     duk_push_pointer(ctx, box);
     duk_put_prop_lstring(ctx, -2, detail::function_key, detail::function_key_length);
     pending.box = nullptr;

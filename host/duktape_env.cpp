@@ -125,7 +125,7 @@ std::string duktapeErrorToString(duk_context* ctx, int index) {
     return fileName.text + "(" + lineNumber.text + "): " + name.text + ": " + message.text;
 }
 
-DuktapeHeap::DuktapeHeap() : heap(duk_create_heap(nullptr, nullptr, nullptr, nullptr, duktapeErrorHandler)) {
+DuktapeHeap::DuktapeHeap() : heap(records.create_heap(duktapeErrorHandler)) {
     if (!heap)
         throw std::runtime_error("Failed to create the script heap.");
     // No global CBOR: its decoder makes a string of any bytes that do not begin with a Symbol
@@ -139,7 +139,7 @@ DuktapeHeap::DuktapeHeap() : heap(duk_create_heap(nullptr, nullptr, nullptr, nul
     script = duk_get_context(heap, -1);
 }
 
-DuktapeHeap::~DuktapeHeap() { duk_destroy_heap(heap); }
+DuktapeHeap::~DuktapeHeap() { records.destroy_heap(heap); }
 
 DuktapeEnv::DuktapeEnv(Options const& options, std::span<Module> modules)
     : options(options),

@@ -10,6 +10,7 @@
 #include <duktape.h>
 
 #include "core/local_file_system.h"
+#include "duk/heap_records.h"
 #include "host/module.h"
 #include "tovjs/options.h"
 #ifdef TOVJS_DEBUGGER
@@ -35,7 +36,9 @@ inline constexpr char TOVJS_TOVRAJS[] =
 std::string duktapeErrorToString(duk_context* ctx, int index);
 
 // Owns a Duktape heap and the thread that every script runs on: destroyed with its owner, also
-// when the owner's construction fails later.
+// when the owner's construction fails later. The native records the engine leaves when it destroys
+// the heap (objects that lost their finalizer, objects made by the last finalizers it runs) are
+// released right after it.
 //
 // The engine runs finalizers on the heap's own thread. That thread cannot run while it has resumed a
 // coroutine, so a finalizer due then would fail and its object would be freed without it: scripts
@@ -51,6 +54,7 @@ public:
     duk_context* scriptThread() const { return script; }
 
 private:
+    duk::heap_records records;
     duk_context* heap;
     duk_context* script;
 };

@@ -98,8 +98,9 @@ void fatal(void*, char const* message) {
     std::abort();
 }
 
+// Heaps are made as the host makes them: their records are listed for release at destruction.
 struct fixture {
-    fixture() : ctx(duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatal)) {
+    fixture() : ctx(records.create_heap(fatal)) {
         duk_push_object(ctx);
         duk_push_c_function(ctx, duk::detail::overloadedFunctionWrapper<bound>, DUK_VARARGS);
         duk_put_prop_string(ctx, -2, "dot");
@@ -136,7 +137,7 @@ struct fixture {
         duk::detail::type_traits<tov::ptr<vec3>>::push(ctx, tov::make_ptr<vec3>(4.0, 5.0, 6.0));
         duk_put_global_string(ctx, "b");
     }
-    ~fixture() { duk_destroy_heap(ctx); }
+    ~fixture() { records.destroy_heap(ctx); }
 
     // A compiled loop of `calls` calls of a.<call>, where `b` is the second vector.
     void compile(char const* call) {
@@ -145,6 +146,7 @@ struct fixture {
         duk_eval_string(ctx, code.c_str());
     }
 
+    duk::heap_records records;
     duk_context* ctx;
 };
 
@@ -216,7 +218,7 @@ BENCHMARK(BM_text_result);
 // A heap with module "tovra-core" registered as the global `core`, and one compiled loop function
 // of n iterations.
 struct core_fixture {
-    explicit core_fixture(char const* loop) : ctx(duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatal)) {
+    explicit core_fixture(char const* loop) : ctx(records.create_heap(fatal)) {
         duk_push_global_object(ctx);
         duk_push_object(ctx);
         tovjs::Options const options;
@@ -225,8 +227,9 @@ struct core_fixture {
         duk_pop(ctx);
         duk_eval_string(ctx, loop);
     }
-    ~core_fixture() { duk_destroy_heap(ctx); }
+    ~core_fixture() { records.destroy_heap(ctx); }
 
+    duk::heap_records records;
     duk_context* ctx;
 };
 

@@ -7,6 +7,7 @@
 // found." with the calling script's file and line. Accessors return DUK_RET_TYPE_ERROR instead.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string_view>
@@ -107,26 +108,45 @@ struct FunctionWrapper<Sig, std::index_sequence<I...>, accessor> {
     static constexpr std::size_t arity = std::tuple_size_v<params>;
     static_assert(sizeof...(I) == arity, "the index sequence must cover every parameter");
     static constexpr bool takes_this = traits::member || accessor;
-    static constexpr bool walks_script = (runs_script<std::remove_cvref_t<std::tuple_element_t<I, params>>> || ...);
 
     template <std::size_t K>
     using param = std::tuple_element_t<K, params>;
 
+    template <std::size_t K>
+    static constexpr bool borrows = borrows_from_record<std::remove_cvref_t<param<K>>>;
+
+    // The parameters that reach the callee as references into a native record (`this` among them).
+    static constexpr std::size_t borrowed = (std::size_t{borrows<I>} + ... + 0);
+    static constexpr std::array<std::size_t, borrowed> borrowed_params = [] {
+        std::array<std::size_t, borrowed> positions{};
+        std::size_t n = 0;
+        ((borrows<I> ? (void)(positions[n++] = I) : (void)0), ...);
+        return positions;
+    }();
+
+    // Lists the records behind the borrowing parameters for the rest of the call.
+    template <std::size_t... B>
+    static in_use_scope<borrowed> list_borrowed(call_state& st, std::index_sequence<B...>) {
+        return in_use_scope<borrowed>(st.ctx, st.cache.at(st.position(borrowed_params[B]))...);
+    }
+
     // One attempt within a call: DUK_RET_TYPE_ERROR when the arguments do not fit (nothing fetched).
+    // Kept inside the native function of its overload set, which the compiler otherwise declines
+    // once the call has a scope to unwind.
     template <typename F>
-    static duk_ret_t attempt(call_state& st, F const& f) {
+    [[gnu::always_inline]] static duk_ret_t attempt(call_state& st, F const& f) {
         st.want_this(takes_this);
         if (st.top != static_cast<duk_idx_t>(arity))
             return DUK_RET_TYPE_ERROR;
         if (!(conversion<std::remove_cvref_t<param<I>>, type_traits_options{}>::check(st.cache, st.position(I)) && ...))
             return DUK_RET_TYPE_ERROR;
-        if constexpr (walks_script) {
-            // Script code runs inside this call: the records its reference arguments point into
-            // must outlive it, so their destruction waits until it returns.
-            ObjectInfo* const used[arity] = {
-                (borrows_from_record<std::remove_cvref_t<param<I>>> ? st.cache.at(st.position(I)) : nullptr)...};
-            bool destroy_on_return[arity] = {};
-            in_use_scope scope(st.ctx, used, destroy_on_return, arity);
+        if constexpr (borrowed > 0) {
+            // Any engine allocation from here on (a sequence argument's handle, the result's record
+            // and object, the script code a sequence runs, an error's text) may run script
+            // finalizers, which may finalize or collect an object whose value the call holds by
+            // reference: the records behind those references are listed for the call, so their
+            // destruction waits until it returns.
+            in_use_scope<borrowed> const scope = list_borrowed(st, std::make_index_sequence<borrowed>());
             return fetch_and_call<arity>(st, f);
         } else {
             return fetch_and_call<arity>(st, f);

@@ -1,7 +1,8 @@
 // Native records: the polymorphic object, in script-engine memory, that a script object wrapping a
-// native value carries under the hidden record key. Its key, layout {vtable, value}, virtual order
-// and the type keys are a binary interface shared by every module loaded into one heap: a record
-// made by one module is read and finalized through its own virtual table by the code of another.
+// native value carries under the hidden record key. Its key, layout {vtable, place in its heap's
+// list, owner, value}, virtual order and the type keys are a binary interface shared by every
+// module loaded into one heap: a record made by one module is read and finalized through its own
+// virtual table by the code of another.
 //
 // A record keeps no script context. The context a record was made on may be a coroutine
 // (Duktape.Thread) that is collected long before the record, so every operation works on the
@@ -21,6 +22,7 @@
 #include "duk/class_traits.h"
 #include "duk/detail/records_in_use.h"
 #include "duk/error.h"
+#include "duk/heap_records.h"
 
 namespace duk {
 
@@ -58,9 +60,11 @@ template <typename X>
     return key;
 }
 
-class ObjectInfo {
+// The base listed_record holds the virtual destructor, so the table's order stays: destructor,
+// checkType, finalize, clone, getImpl.
+class ObjectInfo : public listed_record {
 public:
-    virtual ~ObjectInfo() = default;
+    ~ObjectInfo() override = default;
     virtual bool checkType(std::uint64_t typeKey) = 0;
     // Destroys the value and gives the record's memory back (through ctx, the caller's context).
     virtual void finalize(duk_hthread* ctx) = 0;
@@ -286,18 +290,26 @@ inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
     return true;
 }
 
+// Pushes a copy of the record's value (the core module's clone). The copy's record and object are
+// engine allocations, which may run script finalizers that finalize or collect the source: the
+// source stays listed in use until the copy is made.
+inline void clone_record(duk_hthread* ctx, ObjectInfo* record) {
+    in_use_scope<1> scope(ctx, record);
+    record->clone(ctx);
+}
+
 // The record finalizer, one native function for every wrapped object (2 declared arguments: the
 // object, heap destruction). Each registered class has one function object for it, set on every
 // object of the class: the engine looks a finalizer up through the prototype chain, so one found
 // only on the prototype would be lost when a script replaces an object's prototype, and the engine
-// object (an open file, with its unwritten data) with it. The prototype holds the same function,
-// which keeps it alive; so it also runs for objects that only inherit a record, or none (the
+// object (an open file, with its unwritten data) with it. The prototype has the same function as
+// its own finalizer; so it also runs for objects that only inherit a record, or none (the
 // prototype itself, objects a script makes from it): it acts only on the object's own record,
-// which it tells by the record's owner. The key is cleared before the record is freed (forced, so that it works on a
-// sealed or frozen object too), so an object rescued by a script finalizer in the same collection reads as finalized
-// instead of reaching freed memory. A record that a running native call works on (an object reached only through the
-// prototype of an argument, say) is destroyed when that call returns. No property descriptor is built: this runs for
-// every wrapped object that dies.
+// which it tells by the record's owner. The key is cleared before the record is freed (forced, so
+// that it works on a sealed or frozen object too), so an object rescued by a script finalizer in
+// the same collection reads as finalized instead of reaching freed memory. A record that a running
+// native call works on (its `this`, say) is destroyed when that call returns. No property
+// descriptor is built: this runs for every wrapped object that dies.
 inline duk_ret_t record_finalizer(duk_context* ctx) {
     // The engine never finalizes a Proxy, so the read runs no script code; the key is interned
     // and pinned by its first use, so pushing it allocates nothing.
@@ -312,14 +324,49 @@ inline duk_ret_t record_finalizer(duk_context* ctx) {
     return 0;
 }
 
+// 0x82 "Finalizer": the engine's own hidden key of an object's finalizer.
+inline constexpr char finalizer_key[] =
+    "\x82"
+    "Finalizer";
+inline constexpr duk_size_t finalizer_key_length = 10;
+static_assert(sizeof(finalizer_key) == finalizer_key_length + 1);
+
+// Makes the function on top of the stack (popped) the own finalizer of the object at `index`. The
+// engine's duk_set_finalizer stores it with an ordinary put, which a read-only finalizer the
+// object inherits refuses (the one of a prototype a script has frozen): the property is defined on
+// the object first, and the put, which also sets the engine's finalizer flag, then writes it.
+inline void set_own_finalizer(duk_hthread* ctx, duk_idx_t index) {
+    index = duk_normalize_index(ctx, index);
+    duk_push_literal_raw(ctx, finalizer_key, finalizer_key_length);
+    duk_dup(ctx, -2);
+    duk_def_prop(ctx, index,
+                 DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_HAVE_WRITABLE | DUK_DEFPROP_WRITABLE |
+                     DUK_DEFPROP_HAVE_CONFIGURABLE | DUK_DEFPROP_CONFIGURABLE);
+    duk_set_finalizer(ctx, index);
+}
+
 // Ends the registration of class T with its prototype at `index`: makes T's record finalizer
-// function, kept alive as the prototype's finalizer, and makes the prototype T's prototype holder.
+// function, set as the prototype's finalizer, and makes the prototype T's prototype holder.
+// Scripts may replace or drop both (the prototype's finalizer, the constructor's "prototype", the
+// class itself), but the holders must never point at a collected object: the heap stash keeps the
+// pair reachable for the life of the heap, under a key naming the holder (its address), so a later
+// registration that rewrites the holder replaces the pair kept for it.
 template <typename T>
 void register_class_prototype(duk_hthread* ctx, duk_idx_t index) {
     using holder = class_traits_prototype<T>;
     index = duk_normalize_index(ctx, index);
     duk_push_c_function(ctx, record_finalizer, 2);
     void* finalizer = duk_get_heapptr(ctx, -1);
+    duk_push_heap_stash(ctx);
+    void* const* const holder_address = &holder::heap_ptr;
+    duk_push_lstring(ctx, reinterpret_cast<char const*>(&holder_address), sizeof holder_address);
+    duk_push_bare_array(ctx);
+    duk_dup(ctx, index);
+    duk_put_prop_index(ctx, -2, 0);
+    duk_dup(ctx, -4);
+    duk_put_prop_index(ctx, -2, 1);
+    duk_put_prop(ctx, -3);
+    duk_pop(ctx);
     duk_set_finalizer(ctx, index);
     void* prototype = duk_get_heapptr(ctx, index);
     holder::heap_ptr = prototype;
@@ -334,6 +381,8 @@ template <typename T, typename... Args>
 void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
     using holder = class_traits_prototype<tov::ptr_element_t<T>>;
     ObjectInfo* record = engine_new<ObjectInfoImpl<T>>(ctx, std::forward<Args>(args)...);
+    if (heap_records* listed = heap_records::of(ctx))
+        listed->add(*record);
     // Until the key is defined the record belongs to nobody: free it if attaching fails. Nothing
     // after the key can fail, so a failure never leaves a key on an object that no finalizer
     // reaches.
@@ -346,10 +395,11 @@ void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
         }
     } pending{ctx, record};
 
-    // A new object that gets a class prototype starts without one: its key is then defined by a
-    // plain put, the cheapest way, with no prototype chain to look the key up in, and the
+    // A new object that gets a class prototype starts without one: its finalizer and key are then
+    // set by plain puts, the cheapest way, with no prototype chain to look them up in, and the
     // prototype is set afterwards (which cannot fail). `this` in a constructor call, or a new
-    // object without a class prototype, already has a prototype, so its key is defined as its own.
+    // object without a class prototype, already has a prototype, which a script may have frozen:
+    // its finalizer and key are defined as its own.
     void* proto = prototype ? prototype : holder::heap_ptr;
     bool const bare = proto && !duk_is_constructor_call(ctx);
     if (bare)
@@ -362,7 +412,10 @@ void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
         duk_push_heapptr(ctx, holder::finalizer_heap_ptr);
     else
         duk_push_c_function(ctx, record_finalizer, 2);
-    duk_set_finalizer(ctx, -2);
+    if (bare)
+        duk_set_finalizer(ctx, -2);
+    else
+        set_own_finalizer(ctx, -2);
     record->owner = duk_get_heapptr(ctx, -1);
     if (proto)
         duk_push_heapptr(ctx, proto);

@@ -1,7 +1,9 @@
-// Records that a running native call works on. A native call that walks a script sequence runs
-// script code in the middle of its work (element getters, an iterator's next()), and that code may
-// finalize, or drop and collect, an object whose value the call holds by reference: the canvas a
-// draw works on, say. While such a call runs, the records behind its reference arguments are
+// Records that a running native call works on. Script code can run in the middle of any native
+// call: a call that walks a script sequence runs its getters and next(), and any engine allocation
+// (a result's record or object, a string) may start a collection that runs script finalizers. That
+// code may finalize, or drop and collect, an object whose value the call holds by reference: the
+// canvas a draw works on, the rectangle whose corner a getter returns, the object a clone copies.
+// While such a call runs, the records behind its reference arguments (`this` among them) are
 // listed here. A listed record that is finalized early or collected loses its key at once (the
 // object reads as finalized), but its value is destroyed only when the outermost call listing it
 // returns.
@@ -16,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include <duktape.h>
 
@@ -26,58 +29,66 @@ class ObjectInfo;
 // Runs the record's destructor (through its own virtual table) and frees its memory.
 inline void destroy_record(duk_hthread* ctx, ObjectInfo* record) noexcept;
 
-// One frame: the records of one running call (null entries stand for arguments without a record),
-// and which of them are to be destroyed when the call returns.
+// One frame: the records of one running call, as addresses whose lowest bit marks a record to be
+// destroyed when the call returns (records are aligned, so the bit is free), and whether any is.
 struct records_in_use {
-    records_in_use const* outer;
-    ObjectInfo* const* records;
-    bool* destroy_on_return;
+    records_in_use* outer;
+    std::uintptr_t* records;
     std::size_t count;
+    bool destroy_pending;
 };
 
 template <typename Tag = void>
 struct __attribute__((visibility("default"))) records_in_use_chain {
-    static records_in_use const* innermost;
+    static records_in_use* innermost;
 };
 
 template <typename Tag>
-records_in_use const* records_in_use_chain<Tag>::innermost = nullptr;
+records_in_use* records_in_use_chain<Tag>::innermost = nullptr;
 
-inline records_in_use const* innermost_records_in_use() noexcept { return records_in_use_chain<>::innermost; }
+inline records_in_use* innermost_records_in_use() noexcept { return records_in_use_chain<>::innermost; }
 
-inline void set_innermost_records_in_use(records_in_use const* frame) noexcept {
-    records_in_use_chain<>::innermost = frame;
-}
+inline void set_innermost_records_in_use(records_in_use* frame) noexcept { records_in_use_chain<>::innermost = frame; }
 
 // When a running native call works on `record`, hands its destruction to the outermost such call
 // and returns true; false when no call uses it.
 inline bool defer_while_in_use(ObjectInfo* record) noexcept {
-    bool* flag = nullptr;
-    for (records_in_use const* frame = innermost_records_in_use(); frame; frame = frame->outer)
+    auto const address = reinterpret_cast<std::uintptr_t>(record);
+    records_in_use* owner = nullptr;
+    std::uintptr_t* slot = nullptr;
+    for (records_in_use* frame = innermost_records_in_use(); frame; frame = frame->outer)
         for (std::size_t i = 0; i < frame->count; ++i)
-            if (frame->records[i] == record) {
-                flag = &frame->destroy_on_return[i];
+            if ((frame->records[i] & ~std::uintptr_t{1}) == address) {
+                owner = frame;
+                slot = &frame->records[i];
                 break;
             }
-    if (!flag)
+    if (!slot)
         return false;
-    *flag = true;
+    *slot |= 1;
+    owner->destroy_pending = true;
     return true;
 }
 
-// Lists `count` records for the lifetime of the scope; at its end destroys those handed to it.
+// Lists N records for the lifetime of the scope; at its end destroys those handed to it.
+template <std::size_t N>
 class in_use_scope {
 public:
-    in_use_scope(duk_hthread* ctx, ObjectInfo* const* records, bool* destroy_on_return, std::size_t count)
-        : ctx(ctx), frame{innermost_records_in_use(), records, destroy_on_return, count} {
+    template <typename... Records>
+    explicit in_use_scope(duk_hthread* ctx, Records*... listed) noexcept
+        : ctx(ctx),
+          records{reinterpret_cast<std::uintptr_t>(static_cast<ObjectInfo*>(listed))...},
+          frame{innermost_records_in_use(), records, N, false} {
+        static_assert(sizeof...(Records) == N);
         set_innermost_records_in_use(&frame);
     }
 
     ~in_use_scope() {
         set_innermost_records_in_use(frame.outer);
-        for (std::size_t i = 0; i < frame.count; ++i)
-            if (frame.destroy_on_return[i])
-                destroy_record(ctx, frame.records[i]);
+        if (frame.destroy_pending)
+            for (std::uintptr_t record : records)
+                if (record & 1)
+                    destroy_record(ctx, reinterpret_cast<ObjectInfo*>(record & ~std::uintptr_t{1}));
     }
 
     in_use_scope(in_use_scope const&) = delete;
@@ -85,6 +96,7 @@ public:
 
 private:
     duk_hthread* ctx;
+    std::uintptr_t records[N];
     records_in_use frame;
 };
 

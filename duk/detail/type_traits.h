@@ -278,10 +278,6 @@ template <typename U>
 inline constexpr bool borrows_from_record =
     std::is_pointer_v<typename conversion<U, type_traits_options{}>::holder> && !std::is_same_v<U, char const*>;
 
-// Whether using an argument of decayed type U runs script code (a sequence's getters and next()).
-template <typename U>
-inline constexpr bool runs_script = is_input_range<U>::value;
-
 // How a fetched holder reaches a parameter of declared type P.
 template <typename P, typename Holder>
 decltype(auto) pass(Holder& h) {

@@ -17,11 +17,53 @@ double vec_x(vec3& v) { return v.x; }
 double handle_x(tov::ptr<vec3> v) { return v.block() ? v->x : -1; }
 bool is_empty(tov::ptr<vec3> v) { return v.block() == nullptr; }
 
+// Callees that run script code in the middle of their call, as a finalizer run by any engine
+// allocation does: the script finalizes the objects the call works on.
+duk_context* running = nullptr;
+int live_inside = -1;  // the live count the callee saw after the script ran
+
+void run_script(char const* code) {
+    if (duk_peval_string_noresult(running, code) != 0)
+        ADD_FAILURE() << "script failed: " << code;
+}
+
+double sum_after_script(vec3& a, vec3 const& b) {
+    run_script("finalize(a); finalize(b); a = b = undefined; Duktape.gc(); Duktape.gc()");
+    live_inside = toy::live::count;
+    return a.x + b.x;
+}
+
+tov::ptr<vec3>& corner_after_script(toy::segment& s) {
+    run_script("finalize(seg); seg = undefined; Duktape.gc(); Duktape.gc()");
+    return s.a;  // pushed (a counted copy of it) after the callee returned
+}
+
+// A value whose copy runs script code: clone copies it after the copy's record was allocated.
+struct copied_under_script : toy::live {
+    copied_under_script() = default;
+    copied_under_script(copied_under_script&&) noexcept = default;
+    copied_under_script(copied_under_script const& other) : live(other) {
+        run_script("finalize(source); source = undefined; Duktape.gc(); Duktape.gc()");
+        live_inside = toy::live::count;
+        value = other.value;
+    }
+    int value = 7;
+};
+
+// A class of move-only resources, "Resource", on the heap of ctx.
+void register_resources(duk_context* ctx) {
+    duk_test::class_builder<toy::resource> c(ctx, "Resource",
+                                             DUK_SET(DUK_FN(&make<toy::resource>, tov::ptr<toy::resource>(*)())));
+}
+
 struct records : ::testing::Test {
     duk_test::heap h;
     void SetUp() override {
         toy::live::count = 0;
+        running = h.ctx;
+        // Holders other tests set point into heaps that are gone.
         duk::class_traits_prototype<vec3>::heap_ptr = nullptr;
+        duk::class_traits_prototype<toy::resource>::heap_ptr = nullptr;
         {
             duk_test::class_builder<vec3> c(
                 h.ctx, "Vec3",
@@ -49,7 +91,7 @@ struct records : ::testing::Test {
                     ObjectInfo* r = duk::detail::find_record(ctx, 0);
                     if (!r)
                         return 0;
-                    r->clone(ctx);
+                    duk::detail::clone_record(ctx, r);
                     return 1;
                 });
             },
@@ -272,6 +314,112 @@ TEST_F(records, heap_destruction_finalizes_every_record) {
             duk::detail::type_traits<vec3>::push(other.ctx, vec3());
         }
         EXPECT_EQ(toy::live::count, 6);
+    }
+    EXPECT_EQ(toy::live::count, 0);
+}
+
+// Script code running inside a call (a finalizer started by an allocation) finalizes the call's
+// `this` and arguments: they read as finalized at once, but what the callee holds by reference
+// stays until the call has returned, its result pushed.
+TEST_F(records, objects_a_call_works_on_outlive_script_code_that_finalizes_them) {
+    duk_push_c_function(h.ctx, DUK_SET(DUK_FN(&sum_after_script, double(vec3::*)(vec3 const&))), DUK_VARARGS);
+    h.putGlobal("sumAfterScript");
+    EXPECT_EQ(h.eval("var a = new Vec3(1, 0, 0), b = new Vec3(2, 0, 0); sumAfterScript.call(a, b)"), "3");
+    EXPECT_EQ(live_inside, 2);
+    EXPECT_EQ(toy::live::count, 0);
+
+    duk_push_c_function(h.ctx, DUK_ACCESSOR(&corner_after_script, tov::ptr<vec3> & (*)(toy::segment&)), DUK_VARARGS);
+    h.putGlobal("cornerAfterScript");
+    toy::segment s{make<vec3>(4.0, 0.0, 0.0), make<vec3>()};
+    duk::detail::type_traits<tov::ptr<toy::segment>>::push(h.ctx, tov::make_ptr<toy::segment>(std::move(s)));
+    h.putGlobal("seg");
+    EXPECT_EQ(h.eval("var corner = cornerAfterScript.call(seg, 'a'); refX(corner)"), "4");
+    EXPECT_EQ(h.eval("corner = undefined; 1"), "1");
+    gc();
+    EXPECT_EQ(toy::live::count, 0);
+}
+
+TEST_F(records, clone_keeps_its_source_while_it_copies) {
+    duk::detail::type_traits<copied_under_script>::push(h.ctx, copied_under_script());
+    h.putGlobal("source");
+    EXPECT_EQ(toy::live::count, 1);
+    EXPECT_EQ(h.eval("var copy = clone(source); 1"), "1");
+    EXPECT_EQ(h.eval("source"), "undefined");
+    EXPECT_EQ(live_inside, 2);       // the source stayed while it was copied
+    EXPECT_EQ(toy::live::count, 1);  // then went: the copy is left
+    duk_get_global_string(h.ctx, "copy");
+    EXPECT_EQ(duk::detail::find_record(h.ctx, -1)->get<copied_under_script>(h.ctx).value, 7);
+    duk_pop(h.ctx);
+}
+
+// The registration keeps the class's prototype and its record finalizer whatever a script does to
+// them: objects pushed afterwards get that prototype and are finalized.
+TEST_F(records, prototypes_and_record_finalizers_outlive_what_scripts_do_to_the_class) {
+    for (char const* script : {"Duktape.fin(Vec3.prototype, function () {})", "Vec3.prototype = null", "delete Vec3"}) {
+        SCOPED_TRACE(script);
+        {
+            duk_test::class_builder<vec3> c(h.ctx, "Vec3");  // registered again: the holder's new prototype
+        }
+        void* const registered = duk::class_traits_prototype<vec3>::heap_ptr;
+        EXPECT_EQ(h.eval(std::string(script) + "; 1"), "1");
+        gc();
+        gc();
+        duk::detail::type_traits<tov::ptr<vec3>>::push(h.ctx, make<vec3>(2.0, 0.0, 0.0));
+        duk_get_prototype(h.ctx, -1);
+        EXPECT_EQ(duk_get_heapptr(h.ctx, -1), registered);
+        duk_pop(h.ctx);
+        h.putGlobal("pushed");
+        EXPECT_EQ(h.eval("refX(pushed)"), "2");
+        EXPECT_EQ(h.eval("pushed = undefined; 1"), "1");
+        gc();
+        EXPECT_EQ(toy::live::count, 0);
+    }
+}
+
+// Each registration on another heap rewrites the holder; what a heap keeps is its own.
+TEST_F(records, a_registration_on_another_heap_keeps_its_own_prototype) {
+    duk_test::heap other;
+    { duk_test::class_builder<vec3> c(other.ctx, "Vec3"); }
+    EXPECT_EQ(other.eval("Vec3.prototype = null; 1"), "1");
+    duk_gc(other.ctx, 0);
+    duk_gc(other.ctx, 0);
+    duk::detail::type_traits<tov::ptr<vec3>>::push(other.ctx, make<vec3>(3.0, 0.0, 0.0));
+    duk_get_prototype(other.ctx, -1);
+    EXPECT_EQ(duk_get_heapptr(other.ctx, -1), duk::class_traits_prototype<vec3>::heap_ptr);
+    duk_pop_2(other.ctx);
+}
+
+TEST_F(records, a_frozen_prototype_does_not_stop_construction) {
+    EXPECT_EQ(h.eval("Object.freeze(Vec3.prototype); var v = new Vec3(1, 2, 3); refX(v) + ',' + refX(Vec3(4, 5, 6))"),
+              "1,4");
+    // Frozen with a script's finalizer in place of the record finalizer: objects have their own.
+    register_resources(h.ctx);
+    EXPECT_EQ(h.eval("Duktape.fin(Resource.prototype, function () {}); Object.freeze(Resource.prototype);"
+                     " var r = new Resource(); Duktape.fin(r) !== Duktape.fin(Resource.prototype)"),
+              "true");
+    EXPECT_EQ(toy::live::count, 2);
+    EXPECT_EQ(h.eval("v = r = undefined; 1"), "1");
+    gc();
+    EXPECT_EQ(toy::live::count, 0);
+}
+
+// Records no engine finalizer reaches are released after the heap: objects whose finalizer a
+// script removed or replaced, and objects made by finalizers as the heap goes, after the engine's
+// last round of them.
+TEST_F(records, no_record_outlives_its_heap) {
+    {
+        duk_test::heap other;
+        register_resources(other.ctx);
+        EXPECT_EQ(other.eval("var keep = [new Resource(), new Resource()]; Duktape.fin(keep[0], null);"
+                             " Duktape.fin(keep[1], function () {});"
+                             " (function chain() { var link = {r: new Resource()}; Duktape.fin(link, chain);"
+                             " keep.push(link) })(); keep.length"),
+                  "3");
+        duk::detail::type_traits<toy::resource>::push(other.ctx, toy::resource());
+        duk_push_null(other.ctx);
+        duk_set_finalizer(other.ctx, -2);
+        duk_put_global_string(other.ctx, "held");
+        EXPECT_EQ(toy::live::count, 4);
     }
     EXPECT_EQ(toy::live::count, 0);
 }

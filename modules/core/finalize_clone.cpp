@@ -48,7 +48,7 @@ duk_ret_t cloneValue(duk_context* ctx) {
         return 1;
     }
     // Pushes the new object (or refuses: "type not cloneable").
-    record->clone(ctx);
+    duk::detail::clone_record(ctx, record);
     return 1;
 }
 

@@ -10,7 +10,11 @@
 //
 // A check is one case: t.eq compares with Object.is semantics (NaN equals NaN, -0 differs from 0)
 // and element by element for arrays; t.throws runs a function that must throw and compares the
-// error's message (a string for equality, a RegExp for a match).
+// error's message (a string for equality, a RegExp for a match). t.finalizedInCall checks that a
+// native call completes soundly when a finalizer finalizes its object in the middle of it:
+//
+//   t.finalizedInCall("Rect2.a", function () { return new core.Rect2(a, b); },
+//                     function (r) { return r.a; }, function (corner) { return corner.x === 1; });
 var core = require("tovra-core");
 
 var passed = 0;
@@ -116,6 +120,102 @@ exports.hex = function (buffer) {
         out.push((byte < 16 ? "0" : "") + byte.toString(16));
     }
     return out.join(" ");
+};
+
+// Finalizer pressure. Script code can run inside any native call that allocates: the allocation
+// may start a collection, which runs the finalizers of what it found unreachable. Here an
+// unreachable cycle is pending whose finalizer finalizes the object a call is working on, and the
+// collection is made to start at different allocations inside such calls: the engine starts one
+// every so many allocations, so the script counts them (from one collection to the next, in plain
+// allocations and in calls) and, after each collection, makes plain allocations up to shortly
+// before the next one. The room left before it grows while the collection still comes before the
+// calls. Each round makes a target with make() and calls use(target, victim) until the collection
+// has come; the finalizer finalizes the target, or what use last gave to victim(). A call inside
+// which the finalizer ran must still complete, check(result, target) holding, or refuse the
+// finalized object as any later call would. Rounds go on until that has happened 10 times.
+var REFUSALS = /^(No matching function overload found\.|error \(rc -6\)|accessing invalid or finalized object|called invalid or finalized function)$/;
+
+exports.finalizedInCall = function (label, make, use, check) {
+    var wanted = 10, inside = 0, bad = [], pending = 0, current = null, hit = false, scratch;
+    function plant() {
+        var cycle = {};
+        cycle.self = cycle;
+        pending++;
+        Duktape.fin(cycle, function () {
+            pending--;
+            if (current !== null && !hit) {
+                hit = true;
+                core.finalize(current);
+            }
+        });
+    }
+    function victim(object) {
+        current = object;
+    }
+    function untilCollected() {
+        var n = 0;
+        while (pending > 0) {
+            scratch = {};
+            n++;
+        }
+        return n;
+    }
+    plant();
+    untilCollected();
+    plant();
+    var period = untilCollected();
+    var probe = make(), callsPerPeriod = 0;
+    plant();
+    while (pending > 0 && callsPerPeriod < period) {
+        try {
+            use(probe, function () {});
+        } catch (e) {
+        }
+        callsPerPeriod++;
+    }
+    if (pending > 0) {
+        untilCollected();
+        report(false, label, "the call allocates nothing: no collection can start inside it");
+        return;
+    }
+    var allocationsPerCall = Math.ceil(period / Math.max(callsPerPeriod, 1)), room = 16, seed = 1;
+    for (var round = 0; round < 300 && inside < wanted; round++) {
+        var target = make();
+        plant();
+        seed = (seed * 48271) % 2147483647;
+        for (var left = period - room - seed % allocationsPerCall; left > 0 && pending > 0; left--)
+            scratch = {};
+        if (pending === 0) {
+            room += 8;  // collected before the calls: the next round starts right after it
+            continue;
+        }
+        while (pending > 0) {
+            var result, failure = null;
+            hit = false;
+            current = target;
+            try {
+                result = use(target, victim);
+            } catch (e) {
+                failure = e;
+            }
+            current = null;
+            if (hit) {
+                inside++;
+                if (failure !== null && !REFUSALS.test(failure.message))
+                    bad.push("threw " + show(String(failure)));
+                else if (failure === null && !check(result, target))
+                    bad.push("unsound result " + show(result));
+                break;
+            }
+            if (failure !== null) {
+                bad.push("threw outside a finalizer " + show(String(failure)));
+                untilCollected();
+                break;
+            }
+        }
+    }
+    report(inside >= wanted, label, "finalized inside " + inside + " calls only");
+    exports.eq(bad, [], label);
 };
 
 exports.finish = function () {

@@ -1,6 +1,7 @@
-// Test fixture: a script heap of the test's own. eval runs a script as a program and returns its
-// completion value as a string, "error: <the error as a string>" for a thrown error, or
-// "compile error: <...>" when the text does not compile; the value stack is left as it was.
+// Test fixture: a script heap of the test's own, made and destroyed as the host does (the records
+// the engine does not finalize are released after the heap). eval runs a script as a program and
+// returns its completion value as a string, "error: <the error as a string>" for a thrown error,
+// or "compile error: <...>" when the text does not compile; the value stack is left as it was.
 // loadModule registers a module as the host does and binds its exports to a global.
 #pragma once
 
@@ -10,6 +11,7 @@
 
 #include <duktape.h>
 
+#include "duk/heap_records.h"
 #include "tovjs/module_info.h"
 #include "tovjs/options.h"
 
@@ -17,7 +19,7 @@ namespace tovra_test {
 
 class ScriptHeap {
 public:
-    ScriptHeap() : ctx(duk_create_heap(nullptr, nullptr, nullptr, nullptr, &ScriptHeap::fatal)) {
+    ScriptHeap() : ctx(records.create_heap(&ScriptHeap::fatal)) {
         if (!ctx) {
             std::fputs("FATAL: cannot create the script heap\n", stderr);
             std::abort();
@@ -25,7 +27,7 @@ public:
     }
     ScriptHeap(ScriptHeap const&) = delete;
     ScriptHeap& operator=(ScriptHeap const&) = delete;
-    ~ScriptHeap() { duk_destroy_heap(ctx); }
+    ~ScriptHeap() { records.destroy_heap(ctx); }
 
     std::string eval(std::string const& code, char const* file = "test.js") {
         duk_push_string(ctx, file);
@@ -56,6 +58,10 @@ public:
         return static_cast<int>(after - before);
     }
 
+private:
+    duk::heap_records records;
+
+public:
     duk_context* const ctx;
 
 private:

@@ -1,6 +1,7 @@
 // Runs the script suites of tests/scripts with the real host binary, as a user runs a project
 // (the shared runner of tests/support): each suite must exit with status 0 and print
-// "N passed, 0 failed" with N > 0 as its last line of standard output.
+// "N passed, 0 failed" with N > 0 as its last line of standard output. A suite that checks leaks
+// runs with the leak checker on, which fails it in the sanitizer build when memory outlives the run.
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +14,7 @@ namespace {
 struct Suite {
     char const* name;
     bool needsDisplay;
+    bool checksLeaks = false;
     // Adds to the suite's copy what the repository should not hold.
     void (*prepare)(std::filesystem::path const& project) = nullptr;
 };
@@ -35,9 +37,14 @@ TEST_P(ScriptSuite, PassesUnderTheHost) {
     if (suite.needsDisplay && !std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under tools/with-display.sh)";
 
+    host_test::RunOptions options;
+    if (suite.checksLeaks) {
+        char const* inherited = std::getenv("ASAN_OPTIONS");
+        options.env["ASAN_OPTIONS"] = std::string(inherited ? inherited : "") + ":detect_leaks=1";
+    }
     auto const result =
         host_test::runScriptSuite(std::filesystem::path(TOVRA_SOURCE_DIR) / "modules/core/tests/scripts" / suite.name,
-                                  TOVRA_SCRIPT_HARNESS, {}, false, suite.prepare);
+                                  TOVRA_SCRIPT_HARNESS, options, false, suite.prepare);
     if (result.skipped)
         GTEST_SKIP() << result.run.out;
     EXPECT_TRUE(result.ok()) << "status " << result.run.status << "\n" << result.run.out << result.run.err;
@@ -46,7 +53,8 @@ TEST_P(ScriptSuite, PassesUnderTheHost) {
 INSTANTIATE_TEST_SUITE_P(Core, ScriptSuite,
                          testing::Values(Suite{"basics", false}, Suite{"files", false}, Suite{"gl", true},
                                          Suite{"vectors", false}, Suite{"matrices", false},
-                                         Suite{"text", false, writeTextNames}),
+                                         Suite{"text", false, false, writeTextNames},
+                                         Suite{"lifetimes", false, true}),
                          [](testing::TestParamInfo<Suite> const& info) { return std::string(info.param.name); });
 
 }  // namespace

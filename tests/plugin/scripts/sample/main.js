@@ -33,6 +33,18 @@ t.test("colours is an iterable of strings", function () {
     t.throws(function () { sample.colours(1); }, NO_MATCH);
 });
 
+// A finalizer run by an allocation inside next() finalizes the list being walked, or the `next`
+// function itself: the call still gives its element.
+function firstColour(step) { return !step.done && step.value === "red"; }
+t.table("an iterable finalized inside next()", [
+    ["the list", sample.colours, function (list) { return list[Symbol.iterator]().next(); }, firstColour],
+    ["the next function", sample.colours, function (list, victim) {
+        var next = list[Symbol.iterator]().next;
+        victim(next);
+        return next();
+    }, firstColour]
+], t.finalizedInCall);
+
 t.test("bytes returns a core Buffer", function () {
     var b = sample.bytes("abc");
     t.ok(b instanceof core.Buffer, "core prototype");

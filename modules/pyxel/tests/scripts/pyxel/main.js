@@ -120,6 +120,15 @@ t.test("frames share their sprites", function () {
     t.eq(made.sprite.color.z, 1, "changes of the first sprite no longer show");
 });
 
+t.test("a frame finalized inside its sprite getter", function () {
+    // Frames of their own, so that finalizing one releases it and the sprite handle it holds.
+    var shown = new core.Sprite(new core.Texture(doc.image()), core.translate(new core.Vec2(0, 0)),
+                                new core.Vec2(8, 6));
+    t.finalizedInCall("Frame.sprite", function () { return new pyxel.Frame(0.1, shown); },
+                      function (frame) { return frame.sprite; },
+                      function (sprite) { return sprite.size.x === 8 && sprite.size.y === 6; });
+});
+
 t.test("clones", function () {
     var frame = doc.animation("walk").frame(0);
     var copy = core.clone(frame);
