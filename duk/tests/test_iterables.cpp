@@ -67,6 +67,12 @@ struct iterables : ::testing::Test {
                 return 1;
             });
         });
+        define("clone", [](duk_context* ctx) -> duk_ret_t {
+            return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
+                duk::detail::clone_record(ctx, duk::detail::find_record(ctx, 0));
+                return 1;
+            });
+        });
         h.eval(
             "function iter(results) { var o = {}; o[Symbol.iterator] = function () { var i = 0;"
             " return { next: function () { return results[i++] } } }; return o }");
@@ -204,6 +210,8 @@ TEST_F(iterables, native_containers_as_script_iterables) {
         {"it.next(1)", "TypeError: no matching function found"},
         {"list[Symbol.iterator].call({})", "Error: accessing invalid or finalized object"},
         {"list[Symbol.iterator].call(new Vec3(1, 2, 3))", "Error: invalid type requested"},
+        // A copy of the record would lack the iterator method, which the list object holds.
+        {"clone(list)", "Error: type not cloneable"},
     };
     for (auto const& c : failures)
         EXPECT_EQ(h.eval(std::string("try { ") + c.call + " } catch (e) { e.name + ': ' + e.message }"), c.result)
