@@ -230,6 +230,23 @@ TEST_F(iterables, native_containers_as_script_iterables) {
     expect_no_handles();
 }
 
+// A script can read the finalizer of any function made from a native callable and call it on
+// another such function: it frees that function's own callable, as its own type (the iterator of a
+// list keeps the list by a strong handle, which goes with it).
+TEST_F(iterables, a_native_function_finalizer_frees_any_native_function) {
+    EXPECT_EQ(h.eval("var list = names(), method = list[Symbol.iterator], it = method.call(list);"
+                     " var ofMethod = Duktape.fin(method), ofNext = Duktape.fin(it.next); ofMethod(it.next);"
+                     " try { it.next() } catch (e) { e.message }"),
+              "called invalid or finalized function");
+    EXPECT_EQ(h.eval("var it2 = method.call(list); ofNext(method); try { method.call(list) } catch (e) { e.message }"),
+              "called invalid or finalized function");
+    EXPECT_EQ(h.eval("it2.next().value"), "alpha");
+    EXPECT_EQ(h.eval("list = method = it = it2 = ofMethod = ofNext = undefined; 1"), "1");
+    duk_gc(h.ctx, 0);
+    duk_gc(h.ctx, 0);
+    expect_no_handles();
+}
+
 // Lists and iterators made inside a coroutine work after it is gone, and release their handles.
 TEST_F(iterables, native_iterables_outlive_the_coroutine_that_made_them) {
     EXPECT_EQ(h.eval("var t = new Duktape.Thread(function () { var l = names(), i = l[Symbol.iterator](); i.next();"
