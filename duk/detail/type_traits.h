@@ -285,11 +285,13 @@ struct conversion<as_iterable<C>, O> {
     }
 };
 
-// Whether a parameter of decayed type U reaches the callee as a reference into a native record
-// (its value, or the object its handle holds), rather than as a copy or a counted handle.
+// Whether the argument check of a parameter of decayed type U finds a native record, which the
+// call's record cache then keeps for the fetch: a class parameter, which reaches the callee as a
+// reference into the record, or a handle parameter, whose counted copy the fetch takes from it.
 template <typename U>
-inline constexpr bool borrows_from_record =
-    std::is_pointer_v<typename conversion<U, type_traits_options{}>::holder> && !std::is_same_v<U, char const*>;
+inline constexpr bool reads_record = (std::is_pointer_v<typename conversion<U, type_traits_options{}>::holder> &&
+                                      !std::is_same_v<U, char const*>) ||
+                                     tov::is_ptr_v<U>;
 
 // How a fetched holder reaches a parameter of declared type P.
 template <typename P, typename Holder>
