@@ -21,6 +21,7 @@
 #include "core/shader.h"
 #include "core/uniform_set.h"
 #include "host_process.h"
+#include "tovjs/duk_doc_builder.h"
 #include "tovjs/module_info.h"
 
 extern "C" tovjs::ModuleInfo const* tovjs_module_info();
