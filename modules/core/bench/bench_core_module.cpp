@@ -16,7 +16,7 @@ constexpr int calls = 1000;
 // compiled loop function of n iterations on top of its stack.
 void run_loop(benchmark::State& state, char const* loop) {
     tovra_test::ScriptHeap heap;
-    heap.loadModule(*tovjs_module_info(), "core");
+    heap.registerModuleAsGlobal(*tovjs_module_info(), "core");
     duk_eval_string(heap.ctx, loop);
     for (auto _ : state) {
         duk_dup(heap.ctx, -1);
