@@ -43,3 +43,11 @@ endfunction()
 
 add_duktape(tovrajs-duktape ENABLE DUK_USE_CPP_EXCEPTIONS)
 add_duktape(tovrajs-duktape-dbg ENABLE DUK_USE_CPP_EXCEPTIONS DUK_USE_DEBUGGER_SUPPORT DUK_USE_INTERRUPT_COUNTER)
+
+# duktape-dev also installs duktape.h and duk_config.h in the system include directory, where every
+# target sees them. A target that includes duktape.h without linking one of the builds above (itself
+# or through tovra-duk) would get those silently, and with them a configuration without C++
+# exceptions: script errors would longjmp over native frames. Every target therefore searches a folder of two headers that
+# stop the compilation with that advice, after its own include directories (compile options follow
+# them on the compiler's command line, so a linked copy above still wins) and before the system's.
+add_compile_options("SHELL:-isystem ${CMAKE_SOURCE_DIR}/cmake/system_duktape_guard")

@@ -37,6 +37,10 @@ endfunction()
 # holders give the core objects it pushes their script prototypes. DIRECTORY builds both files
 # there instead, out of the host's sight, for modules that only tests load (TOVJS_MODULE_PATH).
 # The release flavour of a module built beside the host joins the target "runtime".
+# Modules link with -z defs: a symbol the module uses but no linked library defines (a block of the
+# walk declared but instantiated nowhere, a library left out) fails the link, naming the symbol,
+# instead of the host's start-up. Clang's sanitizers keep their runtime in the executable, so a
+# clang sanitizer tree leaves their symbols to the host and links modules without it.
 # tovra_add_module(<name> SOURCES <sources...> [LIBS <libs linked by both flavours...>] [DIRECTORY <dir>])
 function(tovra_add_module name)
   cmake_parse_arguments(ARG "" "DIRECTORY" "SOURCES;LIBS" ${ARGN})
@@ -60,6 +64,9 @@ function(tovra_add_module name)
       endif()
     endif()
     set_target_properties(${target} PROPERTIES PREFIX "")
+    if(NOT (TOVRA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+      target_link_options(${target} PRIVATE "LINKER:-z,defs")
+    endif()
   endforeach()
 endfunction()
 

@@ -82,11 +82,15 @@ public:
 private:
     void saveThisPointerInDuktapeContext();
     void initCommonJS();
+    // Registers every loaded module file into the module cache, in load order (the files were
+    // loaded before, by the free initModules of init_modules.h).
     void initModules(std::span<Module> modules);
     void cacheModule(ModuleInfo const& info);
     void initQuit();
     void pushModuleCache();
 
+    // require's hooks: the id as given, then the module's exports from the cache or the source
+    // text of a script file.
     static duk_ret_t resolveModule(duk_context* ctx);
     static duk_ret_t loadModule(duk_context* ctx);
     static duk_ret_t quit(duk_context* ctx);

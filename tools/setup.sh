@@ -6,7 +6,7 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
-  g++ cmake make ninja-build pkg-config \
+  g++ cmake make ninja-build pkg-config clang-format \
   duktape-dev \
   libsdl2-dev libglew-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth xdotool x11-apps \
   imagemagick \

@@ -2,9 +2,12 @@
 // exported function `tovjs_module_info` (unmangled, no arguments) returns a pointer to. The record
 // lives in the module's static storage for as long as the file is loaded; the host keeps only the
 // pointer. A null result marks the file as not a valid module.
+//
+// The documentation builder is only declared here: its writers and their hashing library are
+// compiled where documentation is written (the host's driver, the modules), not by every includer.
+// A module defines its record and the exported function with TOVJS_MODULE (tovjs/module_entry.h).
 #pragma once
 
-#include "tovjs/duk_doc_builder.h"
 #include "tovjs/options.h"
 
 // Duktape's context type, declared as duktape.h declares it, so that this header does not pull in
@@ -13,6 +16,9 @@ struct duk_hthread;
 typedef struct duk_hthread duk_context;
 
 namespace tovjs {
+
+// The documentation builder (tovjs/duk_doc_builder.h), passed by reference.
+struct DukDocBuilder;
 
 struct ModuleInfo {
     // The module's script name, e.g. "tovra-core": its `require` id, its key in the module cache

@@ -7,11 +7,6 @@
 // 3-vectors, against a hand-written walk that reads each element and its record directly. Compare
 // range_bound / range_raw per element.
 //
-// Then the vector class of module "tovra-core" as scripts use it: a loop of a = a.add(b) on Vec2
-// objects (each call allocates the result vector, its handle and its script object, and frees the
-// previous one) against the same loop on plain script objects {x, y} added by a script function.
-// Compare script_vec2_add / script_plain_add.
-//
 // Text: a bound method taking a string (a.dotText(s), ASCII and with a character above U+FFFF),
 // and bound and hand-written functions returning a native text (ASCII with some 2- and 3-byte
 // characters) pushed as a script string. Compare text_argument / dispatch_raw and
@@ -23,9 +18,6 @@
 
 #include "duk/duk.h"
 #include "duk/input_range.h"
-#include "tovjs/module_info.h"
-
-extern "C" tovjs::ModuleInfo const* tovjs_module_info();
 
 namespace {
 
@@ -214,55 +206,6 @@ BENCHMARK(BM_text_argument);
 BENCHMARK(BM_text_argument_astral);
 BENCHMARK(BM_text_result_raw);
 BENCHMARK(BM_text_result);
-
-// A heap with module "tovra-core" registered as the global `core`, and one compiled loop function
-// of n iterations.
-struct core_fixture {
-    explicit core_fixture(char const* loop) : ctx(records.create_heap(fatal)) {
-        duk_push_global_object(ctx);
-        duk_push_object(ctx);
-        tovjs::Options const options;
-        tovjs_module_info()->registerModule(ctx, options);
-        duk_put_prop_string(ctx, -2, "core");
-        duk_pop(ctx);
-        duk_eval_string(ctx, loop);
-    }
-    ~core_fixture() { records.destroy_heap(ctx); }
-
-    duk::heap_records records;
-    duk_context* ctx;
-};
-
-void run_loop(benchmark::State& state, char const* loop) {
-    core_fixture f(loop);
-    for (auto _ : state) {
-        duk_dup(f.ctx, -1);
-        duk_push_int(f.ctx, calls);
-        if (duk_pcall(f.ctx, 1) != 0) {
-            state.SkipWithError(duk_safe_to_string(f.ctx, -1));
-            break;
-        }
-        benchmark::DoNotOptimize(duk_get_number(f.ctx, -1));
-        duk_pop(f.ctx);
-    }
-    state.SetItemsProcessed(state.iterations() * calls);
-}
-
-void BM_script_vec2_add(benchmark::State& state) {
-    run_loop(state,
-             "(function (n) { var a = new core.Vec2(0, 0); var b = new core.Vec2(1, 2);"
-             " for (var i = 0; i < n; i++) a = a.add(b); return a.x; })");
-}
-
-void BM_script_plain_add(benchmark::State& state) {
-    run_loop(state,
-             "(function (n) { function add(p, q) { return {x: p.x + q.x, y: p.y + q.y}; }"
-             " var a = {x: 0, y: 0}; var b = {x: 1, y: 2};"
-             " for (var i = 0; i < n; i++) a = add(a, b); return a.x; })");
-}
-
-BENCHMARK(BM_script_plain_add);
-BENCHMARK(BM_script_vec2_add);
 
 }  // namespace
 

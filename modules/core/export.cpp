@@ -6,12 +6,10 @@
 // which is the order of the exports object.
 #include "modules/core/export.h"
 
-#include <functional>
-
 #include <duktape.h>
 
 #include "modules/core/finalize_clone.h"
-#include "tovjs/module_info.h"
+#include "tovjs/module_entry.h"
 
 namespace core_module {
 
@@ -76,25 +74,17 @@ void processModule(tovjs::Options const& options, Args&&... args) {
 
 namespace {
 
-void registerModule(duk_context* ctx, tovjs::Options const& options) {
-    processModule<tovjs::DukModule>(options, ctx, -1);
-    // Not part of the walk: these two have no documentation entry.
+// After the walk: these two are not part of it and have no documentation entry.
+void registerFinalizeAndClone(duk_context* ctx, tovjs::Options const&) {
     duk_push_c_function(ctx, finalize, 1);
     duk_put_prop_lstring(ctx, -2, "finalize", 8);
     duk_push_c_function(ctx, clone, 1);
     duk_put_prop_lstring(ctx, -2, "clone", 5);
 }
 
-// The documentation pass: the same walk with the documentation policy, over default settings
-// (project directory "demo"), so the reference lists exactly what registration binds.
-void generateDoc(tovjs::DukDocBuilder& builder) {
-    processModule<tovjs::DukDocGen>(tovjs::Options{}, std::ref(builder));
-}
-
 }  // namespace
 }  // namespace core_module
 
-extern "C" __attribute__((visibility("default"))) tovjs::ModuleInfo const* tovjs_module_info() {
-    static constexpr tovjs::ModuleInfo moduleInfo{"tovra-core", core_module::registerModule, core_module::generateDoc};
-    return &moduleInfo;
-}
+// The documentation pass runs the same walk over default settings (project directory "demo"), so
+// the reference lists exactly what registration binds.
+TOVJS_MODULE("tovra-core", core_module::processModule, core_module::registerFinalizeAndClone)

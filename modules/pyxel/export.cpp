@@ -1,14 +1,9 @@
 // Module "tovra-pyxel": animations of Pyxel Edit documents for scripts. A script reads a document
 // into a Buffer, makes a Doc of it and asks its animations for frames by index or by time; a
 // frame's sprite and the document's image are core objects with the core prototypes.
-#include <functional>
-
-#include <duktape.h>
-
 #include "pyxel/doc.h"
 #include "tovjs/core_prototypes.h"
-#include "tovjs/module_info.h"
-#include "tovjs/module_walk.h"
+#include "tovjs/module_entry.h"
 
 // The prototype holders of this module's classes, defined (and exported) here.
 template struct duk::class_traits_prototype<tov::pyxel::animation>;
@@ -54,24 +49,14 @@ struct RegisterClass<Policy, tov::pyxel::frame> {
 }  // namespace tovjs
 
 namespace pyxel_module {
-namespace {
 
 template <typename Policy, typename... Args>
-void processModule(Args&&... args) {
+void processModule(tovjs::Options const&, Args&&... args) {
     tovjs::RegisterClass<Policy, tov::pyxel::animation>::run(args...);
     tovjs::RegisterClass<Policy, tov::pyxel::doc>::run(args...);
     tovjs::RegisterClass<Policy, tov::pyxel::frame>::run(args...);
 }
 
-void registerModule(duk_context* ctx, tovjs::Options const&) { processModule<tovjs::DukModule>(ctx, -1); }
-
-void generateDoc(tovjs::DukDocBuilder& builder) { processModule<tovjs::DukDocGen>(std::ref(builder)); }
-
-}  // namespace
 }  // namespace pyxel_module
 
-extern "C" __attribute__((visibility("default"))) tovjs::ModuleInfo const* tovjs_module_info() {
-    static constexpr tovjs::ModuleInfo moduleInfo{"tovra-pyxel", pyxel_module::registerModule,
-                                                  pyxel_module::generateDoc};
-    return &moduleInfo;
-}
+TOVJS_MODULE("tovra-pyxel", pyxel_module::processModule)

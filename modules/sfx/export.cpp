@@ -2,12 +2,9 @@
 // library, samples decoded from Ogg Opus, and the names of the audio devices as an iterable. The
 // library does all audio work; the module only binds it. A sample's bytes are a core Buffer, which
 // gets the core module's prototype through the imported holders.
-#include <functional>
-
 #include "sfx/sfx.h"
 #include "tovjs/core_prototypes.h"
-#include "tovjs/module_info.h"
-#include "tovjs/module_walk.h"
+#include "tovjs/module_entry.h"
 
 // The prototype holders of this module's classes, defined (and exported) here.
 template struct duk::class_traits_prototype<tov::sfx::buffer>;
@@ -81,7 +78,7 @@ void registerFunctions(Args&&... args) {
 
 // The vocabulary in the order of the exports object.
 template <typename Policy, typename... Args>
-void processModule(Args&&... args) {
+void processModule(tovjs::Options const&, Args&&... args) {
     tovjs::RegisterClass<Policy, tov::sfx::buffer>::run(args...);
     tovjs::RegisterClass<Policy, tov::sfx::context>::run(args...);
     tovjs::RegisterClass<Policy, tov::sfx::device>::run(args...);
@@ -90,17 +87,6 @@ void processModule(Args&&... args) {
     registerFunctions<Policy>(args...);
 }
 
-namespace {
-
-void registerModule(duk_context* ctx, tovjs::Options const&) { processModule<tovjs::DukModule>(ctx, -1); }
-
-// The same walk with the documentation policy: pass 1 names the classes, pass 2 writes the entries.
-void generateDoc(tovjs::DukDocBuilder& builder) { processModule<tovjs::DukDocGen>(std::ref(builder)); }
-
-}  // namespace
 }  // namespace sfx_module
 
-extern "C" __attribute__((visibility("default"))) tovjs::ModuleInfo const* tovjs_module_info() {
-    static constexpr tovjs::ModuleInfo moduleInfo{"tovra-sfx", sfx_module::registerModule, sfx_module::generateDoc};
-    return &moduleInfo;
-}
+TOVJS_MODULE("tovra-sfx", sfx_module::processModule)

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "tovjs/core_prototypes.h"
-#include "tovjs/module_info.h"
-#include "tovjs/module_walk.h"
+#include "tovjs/module_entry.h"
 
 namespace sample_module {
 
@@ -54,19 +53,6 @@ void processModule(tovjs::Options const&, Args&&... args) {
     Policy::template registerFunction<&bytes>("bytes", args...);
 }
 
-namespace {
-
-void registerModule(duk_context* ctx, tovjs::Options const& options) {
-    processModule<tovjs::DukModule>(options, ctx, -1);
-}
-
-void generateDoc(tovjs::DukDocBuilder&) {}
-
-}  // namespace
 }  // namespace sample_module
 
-extern "C" __attribute__((visibility("default"))) tovjs::ModuleInfo const* tovjs_module_info() {
-    static constexpr tovjs::ModuleInfo moduleInfo{"tovra-sample", sample_module::registerModule,
-                                                  sample_module::generateDoc};
-    return &moduleInfo;
-}
+TOVJS_MODULE("tovra-sample", sample_module::processModule)

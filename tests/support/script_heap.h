@@ -2,7 +2,7 @@
 // the engine does not finalize are released after the heap). eval runs a script as a program and
 // returns its completion value as a string, "error: <the error as a string>" for a thrown error,
 // or "compile error: <...>" when the text does not compile; the value stack is left as it was.
-// loadModule registers a module as the host does and binds its exports to a global.
+// registerModuleAsGlobal registers a module as the host does and binds its exports to a global.
 #pragma once
 
 #include <cstdio>
@@ -48,7 +48,7 @@ public:
     // Registers `module` into a fresh exports object, as the host does, and binds the exports to
     // the global `name`. Returns how far registerModule moved the stack top (0 when it leaves the
     // stack as found). `options` must outlive the call only.
-    int loadModule(tovjs::ModuleInfo const& module, char const* name, tovjs::Options const& options = {}) {
+    int registerModuleAsGlobal(tovjs::ModuleInfo const& module, char const* name, tovjs::Options const& options = {}) {
         duk_push_object(ctx);
         duk_idx_t const before = duk_get_top(ctx);
         module.registerModule(ctx, options);

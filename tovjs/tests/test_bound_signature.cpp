@@ -1,5 +1,6 @@
-// What scripts see of bound callables, worked out without the script engine: this test target
-// does not see Duktape's headers, so it also keeps the signature header free of them.
+// What scripts see of bound callables, worked out without the script engine: this test compiles
+// with a duktape.h and a duk_config.h that stop the build (tests/no_duktape), so it also keeps the
+// signature header free of Duktape's headers.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -17,6 +17,7 @@
 
 #include <duktape.h>
 
+#include "tovjs/duk_doc_builder.h"
 #include "tovjs/module_info.h"
 
 namespace {

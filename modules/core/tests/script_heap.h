@@ -9,7 +9,7 @@ extern "C" tovjs::ModuleInfo const* tovjs_module_info();
 class CoreHeap : public tovra_test::ScriptHeap {
 public:
     explicit CoreHeap(tovjs::Options const& options = {})
-        : stackMoved(loadModule(*tovjs_module_info(), "core", options)) {}
+        : stackMoved(registerModuleAsGlobal(*tovjs_module_info(), "core", options)) {}
 
     // How far the registration entry moved the stack top (0: left as found).
     int const stackMoved;

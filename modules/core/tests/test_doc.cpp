@@ -21,6 +21,7 @@
 #include "core/shader.h"
 #include "core/uniform_set.h"
 #include "host_process.h"
+#include "tovjs/duk_doc_builder.h"
 #include "tovjs/module_info.h"
 
 extern "C" tovjs::ModuleInfo const* tovjs_module_info();
@@ -125,6 +126,12 @@ TEST_F(CoreDoc, GoldenBlocks) {
         {"quit_event.rst", "\n\n.. Rect2\n"},
         {"sprite.rst", "\n\n   .. doc-hash: 45ebf2bbe7f39c7285d29099e40cb2182bc570b8\n"},  // Sprite.texture
         {"directory.rst", "\n\n.. DMat2\n"},
+        {"ivec2.rst", "\n\n.. IVec3\n"},
+        {"uvec3.rst", "\n\n.. UVec4\n"},
+        // inverse (Mat2 to Mat4), then the three image loaders; print follows.
+        {"inverse.rst", "\n\n.. doc-hash: fd769436766b31b8ab9d17cd1a42f618900771f2\n"},
+        // ortho, perspective, pollEvent, both rotate and scale; ticks follows.
+        {"ortho.rst", "\n\n.. doc-hash: 38166720d9284b3c4f9c2814b56445b9f9674fd1\n"},
     };
     for (auto const& golden : goldens) {
         std::string const expected = readFile(fs::path(TOVRA_SOURCE_DIR) / "modules/core/tests/doc" / golden.file);

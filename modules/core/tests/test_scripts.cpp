@@ -53,8 +53,7 @@ TEST_P(ScriptSuite, PassesUnderTheHost) {
 INSTANTIATE_TEST_SUITE_P(Core, ScriptSuite,
                          testing::Values(Suite{"basics", false}, Suite{"files", false}, Suite{"gl", true},
                                          Suite{"vectors", false}, Suite{"matrices", false},
-                                         Suite{"text", false, false, writeTextNames},
-                                         Suite{"lifetimes", false, true}),
+                                         Suite{"text", false, false, writeTextNames}, Suite{"lifetimes", false, true}),
                          [](testing::TestParamInfo<Suite> const& info) { return std::string(info.param.name); });
 
 }  // namespace
