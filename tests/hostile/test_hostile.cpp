@@ -31,6 +31,8 @@ TEST_P(HostileScript, ForgesNoKeyAndBreaksNothing) {
     host_test::RunOptions options;
     options.env["ALSOFT_DRIVERS"] = "null";
     options.env["TOVJS_MODULE_PATH"] = TOVRA_SAMPLE_MODULE_DIR;
+    // About 7 s in a release build, half a minute under the sanitizers.
+    options.timeout = std::chrono::minutes(3);
     if (!run.window) {
         char const* inherited = std::getenv("ASAN_OPTIONS");
         options.env["ASAN_OPTIONS"] = std::string(inherited ? inherited : "") + ":detect_leaks=1";
