@@ -17,16 +17,19 @@ cmake --build "$tree" --target hostile_suite tovrajs tovrajs-core tovrajs-sfx to
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The project is made afresh from this copy for every run: the script writes files under names it
+# picks, its own among them.
+template="$work/template"
 project="$work/hostile"
-cp -r "$tree/tests/hostile/suite" "$project"
+cp -r "$tree/tests/hostile/suite" "$template"
 cp "$root/tests/support/harness.js" "$work/harness.js"
-mkdir -p "$project/docs" "$project/names"
+mkdir -p "$template/docs" "$template/names"
 # File names that are no UTF-8 (hidden-key bytes after one character) and one above U+FFFF.
-touch "$project/names/A"$'\xff\xff'"dukcpp_objInfo" "$project/names/"$'\x80\x81\x82' \
-  "$project/names/"$'\xf0\x9f\x98\x80'".txt"
+touch "$template/names/A"$'\xff\xff'"dukcpp_objInfo" "$template/names/"$'\x80\x81\x82' \
+  "$template/names/"$'\xf0\x9f\x98\x80'".txt"
 export ALSOFT_DRIVERS=null TOVJS_MODULE_PATH="$tree/sample-module"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-ASAN_OPTIONS="detect_leaks=0" "$tree/bin/tovrajs" --doc-path "$project/docs" "$project" >/dev/null 2>&1
+ASAN_OPTIONS="detect_leaks=0" "$tree/bin/tovrajs" --doc-path "$template/docs" "$template" >/dev/null 2>&1
 
 end=$(($(date +%s) + minutes * 60))
 runs=0
@@ -39,6 +42,8 @@ while [ "$(date +%s)" -lt "$end" ]; do
     1) window=false mode=random ;;
     2) window=true mode=systematic ;;
   esac
+  rm -rf "$project"
+  cp -r "$template" "$project"
   printf '{"seed": %d, "seconds": %d, "window": %s, "mode": "%s", "shards": 16, "shard": %d, "verbose": true}\n' \
     "$seed" "$seconds" "$window" "$mode" "$shard" >"$project/hostile.json"
   [ "$mode" = systematic ] && shard=$(((shard + 1) % 16))

@@ -881,6 +881,11 @@ function systematic(site) {
     sweep.inside += outcome.inside;
     stats.insideCalls += outcome.inside;
     outcome.bad.forEach(function (text) {
+        // A refusal in a round without a finalizer: the arguments prepared were refused as they
+        // should be (a finalized object from the pool, say), which says nothing of the call.
+        var outside = /^threw outside a finalizer "(?:\w*Error: )?(.*)"$/.exec(text);
+        if (outside && isRefusal(outside[1]))
+            return;
         var key = site.label + ": " + text.slice(0, 100);
         sweep.unsound[key] = (sweep.unsound[key] || 0) + 1;
     });
