@@ -881,10 +881,11 @@ function systematic(site) {
     sweep.inside += outcome.inside;
     stats.insideCalls += outcome.inside;
     outcome.bad.forEach(function (text) {
-        // A refusal in a round without a finalizer: the arguments prepared were refused as they
-        // should be (a finalized object from the pool, say), which says nothing of the call.
-        var outside = /^threw outside a finalizer "(?:\w*Error: )?(.*)"$/.exec(text);
-        if (outside && isRefusal(outside[1]))
+        // The prepared arguments refused as they should be (a finalized object from the pool, say),
+        // or the error of an argument's own script code (an iterable whose next() throws), say
+        // nothing of the call.
+        var threw = /^threw (?:outside a finalizer )?"(?:\w*Error: )?(.*)"$/.exec(text);
+        if (threw && (isRefusal(threw[1]) || threw[1] === "next() throws"))
             return;
         var key = site.label + ": " + text.slice(0, 100);
         sweep.unsound[key] = (sweep.unsound[key] || 0) + 1;
