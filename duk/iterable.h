@@ -33,24 +33,45 @@ inline constexpr char function_key[] =
 inline constexpr duk_size_t function_key_length = 13;
 static_assert(sizeof(function_key) == function_key_length + 1);
 
-template <typename F>
-struct function_box {
-    F callable;
+// What a function made from a native callable keeps under the function key: the callable, behind a
+// virtual destructor. Every such function has the same native finalizer, which a script can read
+// (Duktape.fin) and call on any other such function, or set as another one's finalizer: it
+// destroys whatever storage it finds as the type that storage is.
+class function_storage {
+public:
+    virtual ~function_storage() = default;
+    virtual handle call(duk_hthread* ctx) = 0;
+    // The callable's strong handles work through ctx from now on (see safe_handle::rebind).
+    virtual void rebind(duk_hthread* ctx) noexcept = 0;
 };
 
 template <typename F>
-duk_ret_t function_trampoline(duk_context* ctx) {
+class function_box final : public function_storage {
+public:
+    explicit function_box(F f) : callable(std::move(f)) {}
+
+    handle call(duk_hthread* ctx) override { return callable(ctx); }
+
+    void rebind(duk_hthread* ctx) noexcept override {
+        if constexpr (requires { callable.rebind(ctx); })
+            callable.rebind(ctx);
+    }
+
+    F callable;
+};
+
+inline duk_ret_t function_trampoline(duk_context* ctx) {
     return guarded_call(ctx, [ctx]() -> duk_ret_t {
         duk_push_current_function(ctx);
         duk_get_prop_lstring(ctx, -1, function_key, function_key_length);
-        auto* box = static_cast<function_box<F>*>(duk_get_pointer(ctx, -1));
+        auto* box = static_cast<function_storage*>(duk_get_pointer(ctx, -1));
         duk_pop_2(ctx);
         if (!box)
             throw error(ctx, "called invalid or finalized function");
         if (duk_get_top(ctx) != 0)
             (void)duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, no_arguments_error_file, no_arguments_error_line,
                                 "no matching function found");
-        handle result = box->callable(ctx);
+        handle result = box->call(ctx);
         if (result.ctx != ctx)
             throw error(ctx, "invalid handle context");
         duk_push_heapptr(ctx, result.heapptr);
@@ -59,18 +80,16 @@ duk_ret_t function_trampoline(duk_context* ctx) {
 }
 
 // Frees the callable under the function's own key, removing the key first (clearing it on a
-// frozen or sealed function), so a function rescued after this reads as finalized.
-// A callable that keeps strong handles gets the finalizer's context first (rebind): the context
-// it made them on may be a coroutine that is gone by now.
-template <typename F>
-duk_ret_t function_finalizer(duk_context* ctx) {
+// frozen or sealed function), so a function rescued after this reads as finalized. The callable's
+// strong handles get the finalizer's context first: the context they were made on may be a
+// coroutine that is gone by now.
+inline duk_ret_t function_finalizer(duk_context* ctx) {
     own_pointer own = find_own_pointer(ctx, 0, function_key, function_key_length);
-    auto* box = static_cast<function_box<F>*>(own.pointer);
+    auto* box = static_cast<function_storage*>(own.pointer);
     if (!box)
         return 0;
     remove_own_key(ctx, 0, function_key, function_key_length, own.removable);
-    if constexpr (requires { box->callable.rebind(ctx); })
-        box->callable.rebind(ctx);
+    box->rebind(ctx);
     engine_delete(ctx, box);
     return 0;
 }
@@ -120,19 +139,18 @@ struct next_step {
 // coroutine that ends before it.
 template <typename F>
 void as_function(duk_hthread* ctx, F&& f) {
-    using Fn = std::decay_t<F>;
-    using box_type = detail::function_box<Fn>;
-    box_type* box = detail::engine_new<box_type>(ctx, std::forward<F>(f));
+    using box_type = detail::function_box<std::decay_t<F>>;
+    detail::function_storage* box = detail::engine_new<box_type>(ctx, std::forward<F>(f));
     struct guard {
         duk_hthread* ctx;
-        box_type* box;
+        detail::function_storage* box;
         ~guard() {
             if (box)
                 detail::engine_delete(ctx, box);
         }
     } pending{ctx, box};
-    duk_push_c_function(ctx, detail::function_trampoline<Fn>, DUK_VARARGS);
-    duk_push_c_function(ctx, detail::function_finalizer<Fn>, 2);
+    duk_push_c_function(ctx, detail::function_trampoline, DUK_VARARGS);
+    duk_push_c_function(ctx, detail::function_finalizer, 2);
     detail::set_own_finalizer(ctx, -2);
     duk_push_pointer(ctx, box);
     duk_put_prop_lstring(ctx, -2, detail::function_key, detail::function_key_length);

@@ -113,21 +113,22 @@ struct FunctionWrapper<Sig, std::index_sequence<I...>, accessor> {
     using param = std::tuple_element_t<K, params>;
 
     template <std::size_t K>
-    static constexpr bool borrows = borrows_from_record<std::remove_cvref_t<param<K>>>;
+    static constexpr bool reads = reads_record<std::remove_cvref_t<param<K>>>;
 
-    // The parameters that reach the callee as references into a native record (`this` among them).
-    static constexpr std::size_t borrowed = (std::size_t{borrows<I>} + ... + 0);
-    static constexpr std::array<std::size_t, borrowed> borrowed_params = [] {
-        std::array<std::size_t, borrowed> positions{};
+    // The parameters whose native record the argument checks found (`this` among them): class
+    // references into a record, and handles, which the fetch copies from the record it found.
+    static constexpr std::size_t listed = (std::size_t{reads<I>} + ... + 0);
+    static constexpr std::array<std::size_t, listed> listed_params = [] {
+        std::array<std::size_t, listed> positions{};
         std::size_t n = 0;
-        ((borrows<I> ? (void)(positions[n++] = I) : (void)0), ...);
+        ((reads<I> ? (void)(positions[n++] = I) : (void)0), ...);
         return positions;
     }();
 
-    // Lists the records behind the borrowing parameters for the rest of the call.
+    // Lists the records that the checks found for the rest of the call.
     template <std::size_t... B>
-    static in_use_scope<borrowed> list_borrowed(call_state& st, std::index_sequence<B...>) {
-        return in_use_scope<borrowed>(st.ctx, st.cache.at(st.position(borrowed_params[B]))...);
+    static in_use_scope<listed> list_records(call_state& st, std::index_sequence<B...>) {
+        return in_use_scope<listed>(st.ctx, st.cache.at(st.position(listed_params[B]))...);
     }
 
     // One attempt within a call: DUK_RET_TYPE_ERROR when the arguments do not fit (nothing fetched).
@@ -140,13 +141,14 @@ struct FunctionWrapper<Sig, std::index_sequence<I...>, accessor> {
             return DUK_RET_TYPE_ERROR;
         if (!(conversion<std::remove_cvref_t<param<I>>, type_traits_options{}>::check(st.cache, st.position(I)) && ...))
             return DUK_RET_TYPE_ERROR;
-        if constexpr (borrowed > 0) {
+        if constexpr (listed > 0) {
             // Any engine allocation from here on (a sequence argument's handle, the result's record
             // and object, the script code a sequence runs, an error's text) may run script
             // finalizers, which may finalize or collect an object whose value the call holds by
-            // reference: the records behind those references are listed for the call, so their
-            // destruction waits until it returns.
-            in_use_scope<borrowed> const scope = list_borrowed(st, std::make_index_sequence<borrowed>());
+            // reference, or whose record the cache holds for a fetch still to come (arguments are
+            // fetched from the last, a sequence among them): the records the checks found are
+            // listed for the call, so their destruction waits until it returns.
+            in_use_scope<listed> const scope = list_records(st, std::make_index_sequence<listed>());
             return fetch_and_call<arity>(st, f);
         } else {
             return fetch_and_call<arity>(st, f);

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -25,6 +26,21 @@ template <typename C>
 struct as_iterable {
     using type = C;
 };
+
+// The container of an iterable result, in a record of its own type. The Symbol.iterator method
+// belongs to the object, not to the record, so a copy of the record would be an object no script
+// can walk: clone refuses every such list ("type not cloneable"), whichever module made it.
+template <typename C>
+struct iterable_list {
+    C items;
+
+    auto begin() { return std::begin(items); }
+    auto end() { return std::end(items); }
+    auto size() const { return std::size(items); }
+};
+
+template <typename C>
+struct is_cloneable<iterable_list<C>> : std::false_type {};
 
 template <typename T, typename H>
 class input_range;
@@ -223,13 +239,9 @@ struct conversion<tov::ptr<E>, O> {
     }
     static void push(duk_hthread* ctx, tov::ptr<E>&& v, void* prototype = nullptr) {
         push_record<tov::ptr<E>>(ctx, prototype, std::move(v));
-        if constexpr (O.iterable)
-            make_iterable<E>(ctx, -1);
     }
     static void push(duk_hthread* ctx, tov::ptr<E> const& v, void* prototype = nullptr) {
         push_record<tov::ptr<E>>(ctx, prototype, v);
-        if constexpr (O.iterable)
-            make_iterable<E>(ctx, -1);
     }
 };
 
@@ -263,20 +275,23 @@ struct conversion<U, O,
     }
 };
 
-// A result declared as as_iterable<C>: the callee returns a plain C, pushed iterable.
+// A result declared as as_iterable<C>: the callee returns a plain C, pushed as an iterable list.
 template <typename C, type_traits_options O>
 struct conversion<as_iterable<C>, O> {
     template <typename V>
     static void push(duk_hthread* ctx, V&& v, void* prototype = nullptr) {
-        conversion<C, type_traits_options{true}>::push(ctx, std::forward<V>(v), prototype);
+        conversion<iterable_list<C>, type_traits_options{true}>::push(ctx, iterable_list<C>{C(std::forward<V>(v))},
+                                                                      prototype);
     }
 };
 
-// Whether a parameter of decayed type U reaches the callee as a reference into a native record
-// (its value, or the object its handle holds), rather than as a copy or a counted handle.
+// Whether the argument check of a parameter of decayed type U finds a native record, which the
+// call's record cache then keeps for the fetch: a class parameter, which reaches the callee as a
+// reference into the record, or a handle parameter, whose counted copy the fetch takes from it.
 template <typename U>
-inline constexpr bool borrows_from_record =
-    std::is_pointer_v<typename conversion<U, type_traits_options{}>::holder> && !std::is_same_v<U, char const*>;
+inline constexpr bool reads_record = (std::is_pointer_v<typename conversion<U, type_traits_options{}>::holder> &&
+                                      !std::is_same_v<U, char const*>) ||
+                                     tov::is_ptr_v<U>;
 
 // How a fetched holder reaches a parameter of declared type P.
 template <typename P, typename Holder>

@@ -26,6 +26,10 @@ double sum_x(range r) {
     return sum;
 }
 
+// A handle before a sequence: arguments are fetched from the last, so the handle is copied from its
+// record after the sequence's own handle was taken (an engine allocation).
+double handle_then_range(tov::ptr<vec3> factor, range r) { return factor->x * sum_x(std::move(r)); }
+
 // A reference argument next to a sequence: script code runs while the call holds the reference.
 double scaled_sum(vec3 const& factor, range r) { return factor.x * sum_x(std::move(r)); }
 double offset_sum(toy::vec2 const& offset, range r) { return offset.x + sum_x(std::move(r)); }
@@ -56,6 +60,7 @@ struct iterables : ::testing::Test {
         define("sumX", DUK_SET(DUK_FN(&sum_x, double (*)(range))));
         define("scaledSum", DUK_SET(DUK_FN(&scaled_sum, double (*)(vec3 const&, range))));
         define("offsetSum", DUK_SET(DUK_FN(&offset_sum, double (*)(toy::vec2 const&, range))));
+        define("handleThenRange", DUK_SET(DUK_FN(&handle_then_range, double (*)(tov::ptr<vec3>, range))));
         define("valueVec2", DUK_SET(DUK_FN(&value_vec2, toy::vec2(*)())));
         define("draw", DUK_SET(DUK_FN(&first_then_range, std::string(*)(vec3 const&)),
                                DUK_FN(&range_candidate, std::string(*)(range))));
@@ -64,6 +69,12 @@ struct iterables : ::testing::Test {
         define("finalize", [](duk_context* ctx) -> duk_ret_t {
             return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
                 duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0));
+                return 1;
+            });
+        });
+        define("clone", [](duk_context* ctx) -> duk_ret_t {
+            return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
+                duk::detail::clone_record(ctx, duk::detail::find_record(ctx, 0));
                 return 1;
             });
         });
@@ -186,6 +197,31 @@ TEST_F(iterables, a_running_call_keeps_its_reference_arguments) {
     EXPECT_EQ(toy::live::count, live_before);
 }
 
+// A collection that starts at the first allocations of a call (taking the sequence's handle), with a
+// finalizer that finalizes the handle argument fetched after it. Each round measures the allocations
+// from one collection to the next and makes the collection start one allocation earlier than the
+// last round, so that it lands at every allocation of the call's first ones. The handle's record,
+// which the argument check found, waits for the call; the call still gets the object.
+TEST_F(iterables, a_handle_fetched_after_a_sequence_is_read_from_a_live_record) {
+    EXPECT_EQ(h.eval("var pending = 0, victim = null, inside = 0, wrong = 0, scratch, f, list;"
+                     " function plant() { var c = {}; c.c = c; pending++; Duktape.fin(c, function () {"
+                     "   pending--; if (victim) { finalize(victim); victim = null; inside++ } }) }"
+                     " function until() { var n = 0; while (pending > 0) { scratch = {}; n++ } return n }"
+                     " function prepare() { f = new Vec3(2, 0, 0); list = [new Vec3(1, 0, 0)]; plant() }"
+                     " for (var d = 0; d < 40; d++) {"
+                     "   prepare(); victim = null; var period = until();"
+                     "   prepare(); victim = null;"
+                     "   for (var left = period - d; left > 0 && pending > 0; left--) scratch = {};"
+                     "   if (pending === 0) continue;"
+                     "   victim = f;"
+                     "   var r = handleThenRange(f, list);"
+                     "   if (victim === null && r !== 2) wrong++;"
+                     "   victim = null; until(); }"
+                     " (inside > 0) + ',' + wrong"),
+              "true,0");
+    expect_no_handles();
+}
+
 TEST_F(iterables, native_containers_as_script_iterables) {
     EXPECT_EQ(h.eval("var list = names(), it = list[Symbol.iterator](), out = [], r;"
                      " while (!(r = it.next()).done) out.push(r.value.length); out.join()"),
@@ -204,6 +240,8 @@ TEST_F(iterables, native_containers_as_script_iterables) {
         {"it.next(1)", "TypeError: no matching function found"},
         {"list[Symbol.iterator].call({})", "Error: accessing invalid or finalized object"},
         {"list[Symbol.iterator].call(new Vec3(1, 2, 3))", "Error: invalid type requested"},
+        // A copy of the record would lack the iterator method, which the list object holds.
+        {"clone(list)", "Error: type not cloneable"},
     };
     for (auto const& c : failures)
         EXPECT_EQ(h.eval(std::string("try { ") + c.call + " } catch (e) { e.name + ': ' + e.message }"), c.result)
@@ -217,6 +255,23 @@ TEST_F(iterables, native_containers_as_script_iterables) {
         h.eval("var l2 = names(), i2 = l2[Symbol.iterator](); finalize(l2); try { i2.next() } catch (e) { e.message }"),
         "accessing invalid or finalized object");
     EXPECT_EQ(h.eval("it = keep = i2 = a = b = list = l2 = undefined; 1"), "1");
+    duk_gc(h.ctx, 0);
+    duk_gc(h.ctx, 0);
+    expect_no_handles();
+}
+
+// A script can read the finalizer of any function made from a native callable and call it on
+// another such function: it frees that function's own callable, as its own type (the iterator of a
+// list keeps the list by a strong handle, which goes with it).
+TEST_F(iterables, a_native_function_finalizer_frees_any_native_function) {
+    EXPECT_EQ(h.eval("var list = names(), method = list[Symbol.iterator], it = method.call(list);"
+                     " var ofMethod = Duktape.fin(method), ofNext = Duktape.fin(it.next); ofMethod(it.next);"
+                     " try { it.next() } catch (e) { e.message }"),
+              "called invalid or finalized function");
+    EXPECT_EQ(h.eval("var it2 = method.call(list); ofNext(method); try { method.call(list) } catch (e) { e.message }"),
+              "called invalid or finalized function");
+    EXPECT_EQ(h.eval("it2.next().value"), "alpha");
+    EXPECT_EQ(h.eval("list = method = it = it2 = ofMethod = ofNext = undefined; 1"), "1");
     duk_gc(h.ctx, 0);
     duk_gc(h.ctx, 0);
     expect_no_handles();

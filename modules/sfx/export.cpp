@@ -2,19 +2,9 @@
 // library, samples decoded from Ogg Opus, and the names of the audio devices as an iterable. The
 // library does all audio work; the module only binds it. A sample's bytes are a core Buffer, which
 // gets the core module's prototype through the imported holders.
-#include <string>
-#include <type_traits>
-#include <vector>
-
 #include "sfx/sfx.h"
 #include "tovjs/core_prototypes.h"
 #include "tovjs/module_entry.h"
-
-// The device-name list is an iterable snapshot, and a copy of its record would be a plain object
-// whose names no script can reach: `clone` refuses it ("type not cloneable"), as it refuses the
-// audio objects.
-template <>
-struct duk::is_cloneable<std::vector<std::string>> : std::false_type {};
 
 // The prototype holders of this module's classes, defined (and exported) here.
 template struct duk::class_traits_prototype<tov::sfx::buffer>;

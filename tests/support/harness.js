@@ -135,8 +135,13 @@ exports.hex = function (buffer) {
 // finalized object as any later call would. Rounds go on until that has happened 10 times.
 var REFUSALS = /^(No matching function overload found\.|error \(rc -6\)|accessing invalid or finalized object|called invalid or finalized function)$/;
 
-exports.finalizedInCall = function (label, make, use, check) {
-    var wanted = 10, inside = 0, bad = [], pending = 0, current = null, hit = false, scratch;
+// The rounds of finalizedInCall without its report, for scripts that make their own: at most
+// `limits.rounds` rounds, until the finalizer has run inside `limits.wanted` calls; the allocations
+// of one call are measured in at most `limits.probes` calls. Returns whether the call allocates
+// (as far as the probes saw), the calls inside which the finalizer ran, and what went wrong in them.
+exports.finalizeInside = function (make, use, check, limits) {
+    var wanted = limits.wanted, probes = limits.probes === undefined ? Infinity : limits.probes;
+    var inside = 0, bad = [], pending = 0, current = null, hit = false, scratch;
     function plant() {
         var cycle = {};
         cycle.self = cycle;
@@ -164,22 +169,26 @@ exports.finalizedInCall = function (label, make, use, check) {
     untilCollected();
     plant();
     var period = untilCollected();
-    var probe = make(), callsPerPeriod = 0;
+    var probe = make(), callsPerPeriod = 0, ignore = function () {};
     plant();
-    while (pending > 0 && callsPerPeriod < period) {
+    while (pending > 0 && callsPerPeriod < period && callsPerPeriod < probes) {
         try {
-            use(probe, function () {});
+            use(probe, ignore);
         } catch (e) {
         }
         callsPerPeriod++;
     }
+    // All the calls of a period, or as many as the probes allow and then plain allocations up to
+    // the collection: the allocations that the calls used up tell how many one call makes.
+    var used = period;
     if (pending > 0) {
-        untilCollected();
-        report(false, label, "the call allocates nothing: no collection can start inside it");
-        return;
+        var rest = untilCollected();
+        used = callsPerPeriod < period ? period - rest : 0;
+        if (used < callsPerPeriod / 2)
+            return {allocates: false, inside: 0, bad: []};
     }
-    var allocationsPerCall = Math.ceil(period / Math.max(callsPerPeriod, 1)), room = 16, seed = 1;
-    for (var round = 0; round < 300 && inside < wanted; round++) {
+    var allocationsPerCall = Math.ceil(used / Math.max(callsPerPeriod, 1)), room = 16, seed = 1;
+    for (var round = 0; round < limits.rounds && inside < wanted; round++) {
         var target = make();
         plant();
         seed = (seed * 48271) % 2147483647;
@@ -189,7 +198,13 @@ exports.finalizedInCall = function (label, make, use, check) {
             room += 8;  // collected before the calls: the next round starts right after it
             continue;
         }
-        while (pending > 0) {
+        // The collection comes within a few calls; a call that allocates less than measured (or
+        // only now and then) gets the rest of the period made up by plain allocations.
+        for (var calls = 0; pending > 0; calls++) {
+            if (calls === 1000) {
+                untilCollected();
+                break;
+            }
             var result, failure = null;
             hit = false;
             current = target;
@@ -214,8 +229,17 @@ exports.finalizedInCall = function (label, make, use, check) {
             }
         }
     }
-    report(inside >= wanted, label, "finalized inside " + inside + " calls only");
-    exports.eq(bad, [], label);
+    return {allocates: true, inside: inside, bad: bad};
+};
+
+exports.finalizedInCall = function (label, make, use, check) {
+    var outcome = exports.finalizeInside(make, use, check, {wanted: 10, rounds: 300});
+    if (!outcome.allocates) {
+        report(false, label, "the call allocates nothing: no collection can start inside it");
+        return;
+    }
+    report(outcome.inside >= 10, label, "finalized inside " + outcome.inside + " calls only");
+    exports.eq(outcome.bad, [], label);
 };
 
 exports.finish = function () {

@@ -145,7 +145,7 @@ RunResult HostProcess::finish(std::chrono::milliseconds timeout) {
 }
 
 RunResult run(std::filesystem::path const& executable, RunOptions const& options) {
-    return HostProcess(executable, options).finish();
+    return HostProcess(executable, options).finish(options.timeout);
 }
 
 std::uint16_t freePort() {
@@ -272,9 +272,9 @@ RunResult runDebugHost(std::filesystem::path const& executable, RunOptions runOp
             int const client = connectTo(port);
             if (client >= 0)
                 close(client);
-            return process.finish();
+            return process.finish(runOptions.timeout);
         }
-        last = process.finish();
+        last = process.finish(runOptions.timeout);
         if (last.err.find("Fatal error: bind: ") == std::string::npos)
             break;
     }

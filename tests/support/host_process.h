@@ -27,6 +27,8 @@ struct RunOptions {
     std::filesystem::path cwd;
     // Variables to set; a nullopt value removes the variable.
     std::map<std::string, std::optional<std::string>> env;
+    // How long run() and the script suites wait for the host before killing it.
+    std::chrono::milliseconds timeout = std::chrono::seconds(20);
 };
 
 // A running host with its output pipes.

@@ -31,6 +31,8 @@ t.test("colours is an iterable of strings", function () {
     t.eq(all(colours), ["red", "green", "blue"]);
     t.eq(all(colours), ["red", "green", "blue"], "a second walk starts again");
     t.throws(function () { sample.colours(1); }, NO_MATCH);
+    t.throws(function () { core.clone(colours); }, "type not cloneable", "a copy would not be iterable");
+    t.eq(all(colours), ["red", "green", "blue"], "and the list stays whole");
 });
 
 // A finalizer run by an allocation inside next() finalizes the list being walked, or the `next`

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs the hostile script of tests/hostile against a built tree for some minutes, in turns of three
+# runs: a random run of about a minute in a window (the GL classes reached; leak checking off, since
+# GL drivers leak on purpose), one without a window (leak checking on in a sanitizer tree), and a
+# systematic sweep of one sixteenth of the classes (every call made with a collection landing inside
+# it, as the script suites' finalizedInCall does). Seeds count up from the first. Every run must end
+# with status 0 and "0 failed"; the first that does not stops the loop and its output is kept.
+# Sound goes to OpenAL's null output.
+# Usage: tools/hostile.sh [build-dir] [minutes] [first-seed]   (default: build-sanitize 5 1)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+tree="$(cd "${1:-$root/build-sanitize}" && pwd)"
+minutes="${2:-5}"
+seed="${3:-1}"
+cmake --build "$tree" --target hostile_suite tovrajs tovrajs-core tovrajs-sfx tovrajs-pyxel tovrajs-bmfont \
+  tovrajs-sample --parallel "${TOVRA_JOBS:-$(nproc)}" >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# The project is made afresh from this copy for every run: the script writes files under names it
+# picks, its own among them.
+template="$work/template"
+project="$work/hostile"
+cp -r "$tree/tests/hostile/suite" "$template"
+cp "$root/tests/support/harness.js" "$work/harness.js"
+mkdir -p "$template/docs" "$template/names"
+# File names that are no UTF-8 (hidden-key bytes after one character) and one above U+FFFF.
+touch "$template/names/A"$'\xff\xff'"dukcpp_objInfo" "$template/names/"$'\x80\x81\x82' \
+  "$template/names/"$'\xf0\x9f\x98\x80'".txt"
+export ALSOFT_DRIVERS=null TOVJS_MODULE_PATH="$tree/sample-module"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+ASAN_OPTIONS="detect_leaks=0" "$tree/bin/tovrajs" --doc-path "$template/docs" "$template" >/dev/null 2>&1
+
+end=$(($(date +%s) + minutes * 60))
+runs=0
+shard=0
+while [ "$(date +%s)" -lt "$end" ]; do
+  left=$((end - $(date +%s)))
+  seconds=$((left < 60 ? (left < 10 ? 10 : left) : 60))
+  case $((runs % 3)) in
+    0) window=true mode=random ;;
+    1) window=false mode=random ;;
+    2) window=true mode=systematic ;;
+  esac
+  rm -rf "$project"
+  cp -r "$template" "$project"
+  printf '{"seed": %d, "seconds": %d, "window": %s, "mode": "%s", "shards": 16, "shard": %d, "verbose": true}\n' \
+    "$seed" "$seconds" "$window" "$mode" "$shard" >"$project/hostile.json"
+  [ "$mode" = systematic ] && shard=$(((shard + 1) % 16))
+  leaks=$([ "$window" = true ] && echo 0 || echo 1)
+  status=0
+  (cd "$project" && ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0}:detect_leaks=$leaks" \
+    "$root/tools/with-display.sh" "$tree/bin/tovrajs" .) >"$work/out" 2>"$work/err" || status=$?
+  grep '^hostile:' "$work/out" | sed "s/^/[seed $seed, $mode, window $window] /" || true
+  last="$(tail -n 1 "$work/out")"
+  if [ "$status" -ne 0 ] || ! [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
+    kept="$(mktemp -d)"
+    cp "$work/out" "$work/err" "$project/hostile.json" "$kept/"
+    echo "run with seed $seed failed (status $status); output kept in $kept" >&2
+    tail -n 40 "$work/err" >&2
+    exit 1
+  fi
+  runs=$((runs + 1))
+  seed=$((seed + 1))
+done
+echo "$runs runs passed"
