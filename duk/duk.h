@@ -5,8 +5,11 @@
 
 #include "duk/allocator.h"
 #include "duk/class_traits.h"
+#include "duk/detail/finalization.h"
 #include "duk/detail/function_wrapper.h"
-#include "duk/detail/object_info.h"
+#include "duk/detail/hidden_keys.h"
+#include "duk/detail/native_record.h"
+#include "duk/detail/object_creation.h"
 #include "duk/detail/script_exception.h"
 #include "duk/detail/type_traits.h"
 #include "duk/enum.h"

@@ -13,6 +13,8 @@
 #include <utility>
 #include <variant>
 
+#include "duk/detail/hidden_keys.h"
+#include "duk/detail/native_record.h"
 #include "duk/detail/script_exception.h"
 #include "duk/detail/type_traits.h"
 #include "duk/safe_handle.h"

@@ -11,7 +11,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "duk/detail/finalization.h"
 #include "duk/detail/function_wrapper.h"
+#include "duk/detail/hidden_keys.h"
+#include "duk/detail/native_record.h"
 #include "duk/input_range.h"
 #include "duk/safe_handle.h"
 

@@ -3,17 +3,13 @@
 // never reaches Duktape's fatal path.
 #include "host/duktape_env.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
-#include <cstring>
-#include <exception>
 #include <stdexcept>
-#include <typeinfo>
 
 #include "core/buffer.h"
 #include "core/print.h"
 #include "duk/detail/script_exception.h"
+#include "duk/error_report.h"
 #include "duk/text.h"
 #include "host/require.h"
 
@@ -33,67 +29,11 @@ std::string readWholeFile(tov::local_file_system const& fs, std::string_view pat
 // Every other native text reaches scripts through duk::push_text.
 void pushSource(duk_context* ctx, std::string_view bytes) { duk_push_lstring(ctx, bytes.data(), bytes.size()); }
 
-// One property of an error value, read inside a protected call: a getter may throw, and a thrown
-// null or undefined has no properties at all.
-struct ErrorPart {
-    char const* key;
-    std::string text = "-";
-    bool isLineNumber = false;
-};
-
-// The value is on top of the stack (a safe call runs in the caller's value stack frame).
-duk_ret_t readErrorPart(duk_context* ctx, void* userData) {
-    auto& part = *static_cast<ErrorPart*>(userData);
-    if (duk_is_null_or_undefined(ctx, -1))
-        return 0;
-    duk_get_prop_string(ctx, -1, part.key);
-    if (duk_is_undefined(ctx, -1))
-        return 0;
-    if (part.isLineNumber) {
-        part.text = std::to_string(duk_get_int(ctx, -1));
-    } else if (duk_is_string(ctx, -1)) {
-        part.text = duk::native_text(ctx, -1).view();
-    }
-    return 0;
-}
-
-// Whether the exception being handled is the engine's own error unwinding (a script error on its
-// way to the protected call that catches it). It has no public type to catch it by.
-bool engineErrorInFlight() {
-    std::type_info const* type = abi::__cxa_current_exception_type();
-    return type && std::strcmp(type->name(), "22duk_internal_exception") == 0;
-}
-
-// A module's registration, run inside a protected call. A native exception is caught here, where
-// the heap still exists, and its text copied: a binding error keeps its text in script-engine
-// memory, which is gone once the failed environment has destroyed its heap. An exception of any
-// other type is only noted: its destructor may be code of the module, which is unloaded before
-// `main` reports the failure; the host throws its own `UnknownModuleFailure` in its place.
-struct Registration {
-    ModuleInfo const* info;
-    Options const* options;
-    std::string failure;
-    bool failed = false;
-    bool unknown = false;
-};
-
-// Reaches `main` as a failure that is no std::exception: "Unknown fatal error.".
+// Reaches `main` as a failure that is no std::exception: "Unknown fatal error.". A module's
+// registration that throws something other than a std::exception is reported with this, thrown by
+// the host: the thrown object's destructor may be code of the module, which is unloaded before
+// `main` reports the failure.
 struct UnknownModuleFailure {};
-
-duk_ret_t registerModuleProtected(duk_context* ctx, void* userData) {
-    auto& registration = *static_cast<Registration*>(userData);
-    try {
-        registration.info->registerModule(ctx, *registration.options);
-    } catch (std::exception const& e) {
-        registration.failure = e.what();
-        registration.failed = true;
-    } catch (...) {
-        if (engineErrorInFlight())
-            throw;
-        registration.unknown = true;
-    }
-    return 0;
-}
 
 // One call of the global loop(); reports through `found` whether there was one.
 duk_ret_t callLoop(duk_context* ctx, void* userData) {
@@ -112,17 +52,6 @@ duk_ret_t callLoop(duk_context* ctx, void* userData) {
 void duktapeErrorHandler(void*, char const* message) {
     tov::print_error(message ? message : "-");
     std::abort();
-}
-
-std::string duktapeErrorToString(duk_context* ctx, int index) {
-    index = duk_normalize_index(ctx, index);
-    ErrorPart name{"name"}, message{"message"}, fileName{"fileName"}, lineNumber{"lineNumber", "-", true};
-    for (ErrorPart* part : {&name, &message, &fileName, &lineNumber}) {
-        duk_dup(ctx, index);
-        duk_safe_call(ctx, readErrorPart, part, 1, 1);
-        duk_pop(ctx);
-    }
-    return fileName.text + "(" + lineNumber.text + "): " + name.text + ": " + message.text;
 }
 
 DuktapeHeap::DuktapeHeap() : heap(records.create_heap(duktapeErrorHandler)) {
@@ -201,9 +130,10 @@ void DuktapeEnv::cacheModule(ModuleInfo const& info) {
     if (!cached) {
         duk_push_object(ctx);
         duk_dup_top(ctx);
-        Registration registration{&info, &options, {}, false};
-        if (duk_safe_call(ctx, registerModuleProtected, &registration, 1, 1) != DUK_EXEC_SUCCESS)
-            throw std::runtime_error(duktapeErrorToString(ctx, -1));
+        auto registerModule = [&](duk_context* ctx) { info.registerModule(ctx, options); };
+        duk::registration_guard registration;
+        if (registration.run(ctx, 1, registerModule) != DUK_EXEC_SUCCESS)
+            throw std::runtime_error(duk::duktapeErrorToString(ctx, -1));
         if (registration.unknown)
             throw UnknownModuleFailure{};
         if (registration.failed)
@@ -270,7 +200,7 @@ void DuktapeEnv::loadSource(std::string_view source, std::string_view fileName) 
         duk_pop(ctx);
         return;
     }
-    tov::print_error(duktapeErrorToString(ctx, -1));
+    tov::print_error(duk::duktapeErrorToString(ctx, -1));
     duk_pop(ctx);
 }
 
@@ -285,7 +215,7 @@ void DuktapeEnv::run() {
 void DuktapeEnv::mainLoop() {
     bool found = true;
     if (duk_safe_call(ctx, callLoop, &found, 0, 1) != DUK_EXEC_SUCCESS)
-        throw std::runtime_error(duktapeErrorToString(ctx, -1));
+        throw std::runtime_error(duk::duktapeErrorToString(ctx, -1));
     if (!found)
         throw std::runtime_error("loop() function not found.");
     if (duk_is_boolean(ctx, -1) && !duk_get_boolean(ctx, -1))

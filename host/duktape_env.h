@@ -31,10 +31,6 @@ inline constexpr char TOVJS_TOVRAJS[] =
 // return).
 [[noreturn]] void duktapeErrorHandler(void* userData, char const* message);
 
-// The one-line text of the script error value at `index`: fileName(lineNumber): name: message,
-// with "-" for every part that is absent or cannot be read as a string.
-std::string duktapeErrorToString(duk_context* ctx, int index);
-
 // Owns a Duktape heap and the thread that every script runs on: destroyed with its owner, also
 // when the owner's construction fails later. The native records the engine leaves when it destroys
 // the heap (objects that lost their finalizer, objects made by the last finalizers it runs) are

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "core/canvas.h"
-#include "duk/detail/object_info.h"
+#include "duk/detail/native_record.h"
 
 template <>
 struct duk::is_cloneable<tov::font> : std::false_type {};

@@ -27,6 +27,7 @@
 #include "core/ptr.h"
 #include "duk/class_traits.h"
 #include "duk/detail/function_wrapper.h"
+#include "duk/detail/object_creation.h"
 #include "duk/detail/type_traits.h"
 #include "duk/enum.h"
 #include "duk/iterable.h"

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "duk/detail/records_in_use.h"
 #include "duk/detail/script_exception.h"
 #include "duk/detail/type_traits.h"
 

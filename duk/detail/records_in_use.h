@@ -22,12 +22,9 @@
 
 #include <duktape.h>
 
+#include "duk/detail/native_record.h"
+
 namespace duk::detail {
-
-class ObjectInfo;
-
-// Runs the record's destructor (through its own virtual table) and frees its memory.
-inline void destroy_record(duk_hthread* ctx, ObjectInfo* record) noexcept;
 
 // One frame: the records of one running call, as addresses whose lowest bit marks a record to be
 // destroyed when the call returns (records are aligned, so the bit is free), and whether any is.

@@ -15,7 +15,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "duk/detail/object_info.h"
+#include "duk/detail/hidden_keys.h"
+#include "duk/detail/native_record.h"
+#include "duk/detail/object_creation.h"
 #include "duk/text.h"
 
 namespace duk {

@@ -4,7 +4,10 @@
 // its key cleared instead of deleted. The binding layer's record helpers do the record part.
 #include "modules/core/finalize_clone.h"
 
-#include "duk/detail/object_info.h"
+#include "duk/detail/finalization.h"
+#include "duk/detail/hidden_keys.h"
+#include "duk/detail/native_record.h"
+#include "duk/detail/object_creation.h"
 #include "duk/detail/script_exception.h"
 #include "duk/iterable.h"
 
