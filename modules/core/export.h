@@ -37,7 +37,7 @@ class canvas;
 class font;
 class frame_buffer;
 class image;
-class image_info;
+struct image_info;
 class program;
 class render_context;
 class shader;
