@@ -40,12 +40,18 @@ static_assert(sizeof(function_key) == function_key_length + 1);
 // virtual destructor. Every such function has the same native finalizer, which a script can read
 // (Duktape.fin) and call on any other such function, or set as another one's finalizer: it
 // destroys whatever storage it finds as the type that storage is.
-class function_storage {
+// The storage is listed with its heap (duk/heap_state.h), so that one whose function lost its
+// finalizer is still released when the heap goes.
+class function_storage : public listed_callable {
 public:
-    virtual ~function_storage() = default;
     virtual handle call(duk_hthread* ctx) = 0;
-    // The callable's strong handles work through ctx from now on (see safe_handle::rebind).
+    // The callable's strong handles work through ctx from now on (see safe_handle::rebind); with
+    // null, they let go without touching any heap.
     virtual void rebind(duk_hthread* ctx) noexcept = 0;
+    void outlive_heap() noexcept final { rebind(nullptr); }
+
+    // The heap pointer of the function the storage belongs to; only ever compared (find_own).
+    void* owner = nullptr;
 };
 
 template <typename F>
@@ -82,18 +88,20 @@ inline duk_ret_t function_trampoline(duk_context* ctx) {
     });
 }
 
-// Frees the callable under the function's own key, removing the key first (clearing it on a
-// frozen or sealed function), so a function rescued after this reads as finalized. The callable's
-// strong handles get the finalizer's context first: the context they were made on may be a
-// coroutine that is gone by now.
+// Frees the callable under the function's own key, clearing the key first (forced, so that it
+// works on a frozen or sealed function), so a function rescued after this reads as finalized.
+// Finding and clearing allocate nothing, so no finalizer runs in between. The callable's strong
+// handles get the finalizer's context first: the context they were made on may be a coroutine
+// that is gone by now. Scripts can read this function (Duktape.fin) and call it: it is a native
+// call then.
 inline duk_ret_t function_finalizer(duk_context* ctx) {
-    own_pointer own = find_own_pointer(ctx, 0, function_key, function_key_length);
-    auto* box = static_cast<function_storage*>(own.pointer);
-    if (!box)
-        return 0;
-    remove_own_key(ctx, 0, function_key, function_key_length, own.removable);
-    box->rebind(ctx);
-    engine_delete(ctx, box);
+    native_call_scope scope(ctx);
+    if (auto* box = find_own<function_storage>(ctx, 0, function_key, function_key_length)) {
+        clear_key(ctx, 0, function_key, function_key_length);
+        box->rebind(ctx);
+        engine_delete(ctx, box);
+    }
+    scope.leave(ctx);
     return 0;
 }
 
@@ -152,9 +160,12 @@ void as_function(duk_hthread* ctx, F&& f) {
                 detail::engine_delete(ctx, box);
         }
     } pending{ctx, box};
+    if (heap_state* listed = heap_state::of(ctx))
+        listed->add(*box);
     duk_push_c_function(ctx, detail::function_trampoline, DUK_VARARGS);
     duk_push_c_function(ctx, detail::function_finalizer, 2);
     detail::set_own_finalizer(ctx, -2);
+    box->owner = duk_get_heapptr(ctx, -1);
     duk_push_pointer(ctx, box);
     duk_put_prop_lstring(ctx, -2, detail::function_key, detail::function_key_length);
     pending.box = nullptr;

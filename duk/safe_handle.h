@@ -75,48 +75,59 @@ public:
         return a.ctx == b.ctx && a.heapptr == b.heapptr;
     }
 
+    // Any engine allocation may start a collection whose finalizers take or drop handles on this
+    // same object (a finalizer that walks the list an iterator is being made for). So the entry is
+    // looked up, and a missing one is made complete (array, object, counter) and then looked up
+    // again before it is stored: a table entry or counter read before an allocation is never used
+    // after it. Storing it resizes the stash at most, which runs no finalizers.
     void incRef() {
         if (empty())
             return;
         duk_push_global_stash(ctx);
         push_key();
-        if (duk_get_prop(ctx, -2)) {
-            if (!duk_get_prop_index(ctx, -1, INFO_IDX))
-                duk_fatal(ctx, "handle corrupted (incRef, get object info)");
-            auto* counter = static_cast<std::uint64_t*>(duk_get_pointer(ctx, -1));
-            if (!counter)
-                duk_fatal(ctx, "handle corrupted (incRef, get object info)");
-            ++*counter;
+        duk_dup_top(ctx);
+        if (duk_get_prop(ctx, -3)) {
+            add_one(ctx);
             duk_pop_3(ctx);
             return;
         }
         duk_pop(ctx);
+        // [stash key]: a new entry, [counter, object].
         duk_push_bare_array(ctx);
         duk_push_heapptr(ctx, heapptr);
         if (!duk_put_prop_index(ctx, -2, OBJECT_IDX))
             duk_fatal(ctx, "handle corrupted (incRef, OBJECT_IDX)");
         auto* counter = static_cast<std::uint64_t*>(duk_alloc(ctx, sizeof(std::uint64_t)));
         if (!counter) {
-            duk_pop_2(ctx);
+            duk_pop_3(ctx);
             throw error(ctx, "memory allocation failed");
         }
         *counter = 1;
         duk_push_pointer(ctx, counter);
         if (!duk_put_prop_index(ctx, -2, INFO_IDX))
             duk_fatal(ctx, "handle corrupted (incRef, INFO_IDX)");
-        push_key();
-        duk_swap_top(ctx, -2);
+        // [stash key entry]. An entry made meanwhile by a finalizer counts this handle too.
+        duk_dup(ctx, -2);
+        if (duk_get_prop(ctx, -4)) {
+            add_one(ctx);
+            duk_pop_n(ctx, 4);
+            duk_free(ctx, counter);
+            return;
+        }
+        duk_pop(ctx);
         if (!duk_put_prop(ctx, -3))
             duk_fatal(ctx, "handle corrupted (incRef, put object info)");
         duk_pop(ctx);
     }
 
+    // The key stays on the stack from the look-up to the delete: pushing it again could allocate.
     void decRef() noexcept {
         if (empty())
             return;
         duk_push_global_stash(ctx);
         push_key();
-        if (!duk_get_prop(ctx, -2))
+        duk_dup_top(ctx);
+        if (!duk_get_prop(ctx, -3))
             duk_fatal(ctx, "handle corrupted (decRef, get object info)");
         if (!duk_get_prop_index(ctx, -1, INFO_IDX))
             duk_fatal(ctx, "handle corrupted (decRef, INFO_IDX)");
@@ -124,13 +135,16 @@ public:
         auto* counter = static_cast<std::uint64_t*>(duk_get_pointer(ctx, -1));
         if (!counter)
             duk_fatal(ctx, "handle corrupted (decRef, INFO_IDX)");
+        duk_pop_2(ctx);
+        // [stash key]. Deleting the entry may finalize the object; the counter is not read after.
         if (--*counter == 0) {
-            push_key();
-            if (!duk_del_prop(ctx, -4))
+            if (!duk_del_prop(ctx, -2))
                 duk_fatal(ctx, "handle corrupted (decRef, del object info)");
             duk_free(ctx, counter);
+            duk_pop(ctx);
+        } else {
+            duk_pop_2(ctx);
         }
-        duk_pop_3(ctx);
     }
 
     duk_hthread* ctx = nullptr;
@@ -138,6 +152,17 @@ public:
 
 private:
     void push_key() const { duk_push_lstring(ctx, reinterpret_cast<char const*>(&heapptr), sizeof heapptr); }
+
+    // Adds one to the count of the entry on top of the stack (left there). Reads, no allocation.
+    static void add_one(duk_hthread* ctx) {
+        if (!duk_get_prop_index(ctx, -1, INFO_IDX))
+            duk_fatal(ctx, "handle corrupted (incRef, get object info)");
+        auto* counter = static_cast<std::uint64_t*>(duk_get_pointer(ctx, -1));
+        if (!counter)
+            duk_fatal(ctx, "handle corrupted (incRef, get object info)");
+        ++*counter;
+        duk_pop(ctx);
+    }
 };
 
 }  // namespace duk

@@ -10,6 +10,7 @@
 #include "core/print.h"
 #include "duk/detail/script_exception.h"
 #include "duk/error_report.h"
+#include "duk/script_finalizers.h"
 #include "duk/text.h"
 #include "host/require.h"
 
@@ -54,7 +55,7 @@ void duktapeErrorHandler(void*, char const* message) {
     std::abort();
 }
 
-DuktapeHeap::DuktapeHeap() : heap(records.create_heap(duktapeErrorHandler)) {
+DuktapeHeap::DuktapeHeap() : heap(state.create_heap(duktapeErrorHandler)) {
     if (!heap)
         throw std::runtime_error("Failed to create the script heap.");
     // No global CBOR: its decoder makes a string of any bytes that do not begin with a Symbol
@@ -63,12 +64,16 @@ DuktapeHeap::DuktapeHeap() : heap(records.create_heap(duktapeErrorHandler)) {
     duk_push_global_object(heap);
     duk_del_prop_literal(heap, -1, "CBOR");
     duk_pop(heap);
+    duk::install_script_finalizers(heap);
     // Kept on the heap thread's value stack, which no script reaches, until the heap goes.
     duk_push_thread(heap);
     script = duk_get_context(heap, -1);
 }
 
-DuktapeHeap::~DuktapeHeap() { records.destroy_heap(heap); }
+DuktapeHeap::~DuktapeHeap() {
+    duk::run_pending_finalizers(heap);
+    state.destroy_heap(heap);
+}
 
 DuktapeEnv::DuktapeEnv(Options const& options, std::span<Module> modules)
     : options(options),
@@ -150,7 +155,9 @@ void DuktapeEnv::initQuit() {
 }
 
 duk_ret_t DuktapeEnv::resolveModule(duk_context* ctx) {
+    duk::native_call_scope scope(ctx);
     duk_dup(ctx, 0);
+    scope.leave(ctx);
     return 1;
 }
 
@@ -189,7 +196,9 @@ duk_ret_t DuktapeEnv::loadModule(duk_context* ctx) {
 }
 
 duk_ret_t DuktapeEnv::quit(duk_context* ctx) {
+    duk::native_call_scope scope(ctx);
     fromDuktapeContext(ctx).running = false;
+    scope.leave(ctx);
     return 0;
 }
 
@@ -213,6 +222,8 @@ void DuktapeEnv::run() {
 }
 
 void DuktapeEnv::mainLoop() {
+    // What came due in native calls that failed waits for this.
+    duk::run_pending_finalizers(ctx);
     bool found = true;
     if (duk_safe_call(ctx, callLoop, &found, 0, 1) != DUK_EXEC_SUCCESS)
         throw std::runtime_error(duk::duktapeErrorToString(ctx, -1));

@@ -10,7 +10,7 @@
 #include <duktape.h>
 
 #include "core/local_file_system.h"
-#include "duk/heap_records.h"
+#include "duk/heap_state.h"
 #include "host/module.h"
 #include "tovjs/options.h"
 #ifdef TOVJS_DEBUGGER
@@ -50,7 +50,7 @@ public:
     duk_context* scriptThread() const { return script; }
 
 private:
-    duk::heap_records records;
+    duk::heap_state state;
     duk_context* heap;
     duk_context* script;
 };

@@ -4,6 +4,8 @@
 
 #include <duktape.h>
 
+#include "duk/script_finalizers.h"
+
 namespace tovjs {
 
 namespace {
@@ -89,7 +91,10 @@ duk_ret_t loadModuleBody(duk_context* ctx, void*) {
     return 0;
 }
 
+// The module's body runs inside this native call: the script finalizers that come due meanwhile
+// run when it returns.
 duk_ret_t require(duk_context* ctx) {
+    duk::native_call_scope scope(ctx);
     // A Symbol is a string inside the engine, but no module id: its bytes would name a file.
     if (duk_is_symbol(ctx, 0))
         return duk_error(ctx, DUK_ERR_TYPE_ERROR, "string required, found symbol (stack index 0)");
@@ -107,6 +112,7 @@ duk_ret_t require(duk_context* ctx) {
     duk_dup(ctx, 4);
     if (duk_get_prop(ctx, 5)) {  // 6: cached module
         duk_get_prop_string(ctx, 6, "exports");
+        scope.leave(ctx);
         return 1;
     }
     duk_pop(ctx);
@@ -130,6 +136,7 @@ duk_ret_t require(duk_context* ctx) {
     duk_push_true(ctx);
     duk_put_prop_string(ctx, 6, "loaded");
     duk_get_prop_string(ctx, 6, "exports");
+    scope.leave(ctx);
     return 1;
 }
 

@@ -92,7 +92,7 @@ void fatal(void*, char const* message) {
 
 // Heaps are made as the host makes them: their records are listed for release at destruction.
 struct fixture {
-    fixture() : ctx(records.create_heap(fatal)) {
+    fixture() : ctx(state.create_heap(fatal)) {
         duk_push_object(ctx);
         duk_push_c_function(ctx, duk::detail::overloadedFunctionWrapper<bound>, DUK_VARARGS);
         duk_put_prop_string(ctx, -2, "dot");
@@ -129,7 +129,7 @@ struct fixture {
         duk::detail::type_traits<tov::ptr<vec3>>::push(ctx, tov::make_ptr<vec3>(4.0, 5.0, 6.0));
         duk_put_global_string(ctx, "b");
     }
-    ~fixture() { records.destroy_heap(ctx); }
+    ~fixture() { state.destroy_heap(ctx); }
 
     // A compiled loop of `calls` calls of a.<call>, where `b` is the second vector.
     void compile(char const* call) {
@@ -138,7 +138,7 @@ struct fixture {
         duk_eval_string(ctx, code.c_str());
     }
 
-    duk::heap_records records;
+    duk::heap_state state;
     duk_context* ctx;
 };
 

@@ -8,20 +8,30 @@
 #include "duk/detail/hidden_keys.h"
 #include "duk/detail/native_record.h"
 #include "duk/detail/records_in_use.h"
+#include "duk/script_finalizers.h"
 
 namespace duk::detail {
 
+// Detaches the record an object holds: its key is cleared (forced, so that it works on a sealed or
+// frozen object too), so the object reads as finalized from now on, also when it is rescued by a
+// script finalizer of the same collection; the record itself is then destroyed, or handed to the
+// running native call that uses it. Finding and detaching allocate nothing: no finalizer runs in
+// between that could destroy the same record first.
+inline void detach_and_destroy(duk_hthread* ctx, duk_idx_t index, ObjectInfo* record) {
+    clear_key(ctx, index, record_key, record_key_length);
+    if (!defer_while_in_use(record))
+        destroy_record(ctx, record);
+}
+
 // Early finalization of the object at `index` (the core module's finalize): destroys the value it
-// holds itself and frees the record. The key is deleted first (cleared, on a sealed or frozen
-// object), so the object never keeps a pointer to freed memory. False when there was nothing to do.
-// The value of a record that a running native call works on is destroyed when that call returns.
+// holds itself (not one it inherits) and frees the record. False when there was nothing to do,
+// also for an object finalized meanwhile. The value of a record that a running native call works
+// on is destroyed when that call returns.
 inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
-    own_record own = find_own_record(ctx, index);
-    if (!own.record)
+    ObjectInfo* record = find_own<ObjectInfo>(ctx, index, record_key, record_key_length);
+    if (!record)
         return false;
-    remove_own_key(ctx, index, record_key, record_key_length, own.removable);
-    if (!defer_while_in_use(own.record))
-        own.record->finalize(ctx);
+    detach_and_destroy(ctx, index, record);
     return true;
 }
 
@@ -31,23 +41,16 @@ inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
 // only on the prototype would be lost when a script replaces an object's prototype, and the engine
 // object (an open file, with its unwritten data) with it. The prototype has the same function as
 // its own finalizer; so it also runs for objects that only inherit a record, or none (the
-// prototype itself, objects a script makes from it): it acts only on the object's own record,
-// which it tells by the record's owner. The key is cleared before the record is freed (forced, so
-// that it works on a sealed or frozen object too), so an object rescued by a script finalizer in
-// the same collection reads as finalized instead of reaching freed memory. A record that a running
-// native call works on (its `this`, say) is destroyed when that call returns. No property
-// descriptor is built: this runs for every wrapped object that dies.
+// prototype itself, objects a script makes from it): it acts only on the object's own record.
+// A script may also read this function (Duktape.fin) and call it: it is a native call then, so
+// the script finalizers that destroying the value brings due wait until it returns.
 inline duk_ret_t record_finalizer(duk_context* ctx) {
-    // The engine never finalizes a Proxy, so the read runs no script code; the key is interned
-    // and pinned by its first use, so pushing it allocates nothing.
-    ObjectInfo* record = find_record(ctx, 0);
-    if (!record || record->owner != duk_get_heapptr(ctx, 0))
-        return 0;
-    push_record_key(ctx);
-    duk_push_undefined(ctx);
-    duk_def_prop(ctx, 0, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
-    if (!defer_while_in_use(record))
-        engine_delete(ctx, record);
+    native_call_scope scope(ctx);
+    // The engine never finalizes a Proxy, and a hidden key skips a Proxy's handler: the read runs
+    // no script code.
+    if (ObjectInfo* record = find_own<ObjectInfo>(ctx, 0, record_key, record_key_length))
+        detach_and_destroy(ctx, 0, record);
+    scope.leave(ctx);
     return 0;
 }
 

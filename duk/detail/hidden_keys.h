@@ -39,55 +39,29 @@ inline ObjectInfo* find_record(duk_hthread* ctx, duk_idx_t index) {
     return record;
 }
 
-// A pointer an object holds itself under a hidden key (not one inherited through its prototype).
-struct own_pointer {
-    void* pointer = nullptr;
-    bool removable = false;  // false when the key is not configurable (a sealed or frozen object)
-};
-
-inline own_pointer find_own_pointer(duk_hthread* ctx, duk_idx_t index, char const* key, duk_size_t length) {
-    own_pointer found;
+// The pointer the object at `index` holds itself under a hidden key, or null: `owner_of` gives the
+// object a pointer belongs to (the owner native code recorded when it attached it), so a pointer the
+// object only inherits through its prototype chain is told apart. Reads only: nothing here
+// allocates, so no finalizer can run between finding a pointer and acting on it.
+template <typename T>
+T* find_own(duk_hthread* ctx, duk_idx_t index, char const* key, duk_size_t length) {
     if (!duk_is_object(ctx, index))
-        return found;
-    index = duk_normalize_index(ctx, index);
-    duk_push_lstring(ctx, key, length);
-    duk_get_prop_desc(ctx, index, 0);
-    if (duk_is_object(ctx, -1)) {
-        duk_get_prop_string(ctx, -1, "value");
-        found.pointer = duk_get_pointer(ctx, -1);
-        duk_get_prop_string(ctx, -2, "configurable");
-        found.removable = duk_get_boolean(ctx, -1);
-        duk_pop_2(ctx);
-    }
+        return nullptr;
+    duk_get_prop_literal_raw(ctx, index, key, length);
+    auto* found = static_cast<T*>(duk_get_pointer(ctx, -1));
     duk_pop(ctx);
-    return found;
+    return found && found->owner == duk_get_heapptr(ctx, index) ? found : nullptr;
 }
 
-struct own_record {
-    ObjectInfo* record = nullptr;
-    bool removable = false;
-};
-
-inline own_record find_own_record(duk_hthread* ctx, duk_idx_t index) {
-    own_pointer p = find_own_pointer(ctx, index, record_key, record_key_length);
-    return {static_cast<ObjectInfo*>(p.pointer), p.removable};
-}
-
-// Clears a hidden key of the object at `index` without deleting it: forced, so that it works on a
-// sealed or frozen object too, whose keys are no longer configurable.
+// Clears a hidden key the object at `index` holds, without deleting it: forced, so that it works on
+// a sealed or frozen object too, whose keys are no longer configurable. The object then reads as
+// having nothing under the key (a pointer it would otherwise inherit stays hidden behind it).
+// Replacing the value of a property that exists allocates nothing.
 inline void clear_key(duk_hthread* ctx, duk_idx_t index, char const* key, duk_size_t length) {
     index = duk_normalize_index(ctx, index);
-    duk_push_lstring(ctx, key, length);
+    duk_push_literal_raw(ctx, key, length);
     duk_push_undefined(ctx);
     duk_def_prop(ctx, index, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
-}
-
-// Removes an own hidden key: deleted when it can be, cleared otherwise.
-inline void remove_own_key(duk_hthread* ctx, duk_idx_t index, char const* key, duk_size_t length, bool removable) {
-    if (removable)
-        duk_del_prop_lstring(ctx, index, key, length);
-    else
-        clear_key(ctx, index, key, length);
 }
 
 }  // namespace duk::detail

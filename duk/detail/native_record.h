@@ -23,7 +23,7 @@
 
 #include "core/ptr.h"
 #include "duk/error.h"
-#include "duk/heap_records.h"
+#include "duk/heap_state.h"
 
 namespace duk {
 

@@ -13,7 +13,7 @@
 #include "duk/detail/hidden_keys.h"
 #include "duk/detail/native_record.h"
 #include "duk/detail/records_in_use.h"
-#include "duk/heap_records.h"
+#include "duk/heap_state.h"
 
 namespace duk::detail {
 
@@ -53,7 +53,7 @@ template <typename T, typename... Args>
 void push_record(duk_hthread* ctx, void* prototype, Args&&... args) {
     using holder = class_traits_prototype<tov::ptr_element_t<T>>;
     ObjectInfo* record = engine_new<ObjectInfoImpl<T>>(ctx, std::forward<Args>(args)...);
-    if (heap_records* listed = heap_records::of(ctx))
+    if (heap_state* listed = heap_state::of(ctx))
         listed->add(*record);
     // Until the key is defined the record belongs to nobody: free it if attaching fails. Nothing
     // after the key can fail, so a failure never leaves a key on an object that no finalizer

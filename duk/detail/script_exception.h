@@ -14,6 +14,7 @@
 
 #include "duk/error.h"
 #include "duk/safe_handle.h"
+#include "duk/script_finalizers.h"
 #include "duk/text.h"
 
 namespace duk::detail {
@@ -107,15 +108,20 @@ inline bool is_engine_fatal(std::exception const& e) noexcept {
     return std::strcmp(typeid(e).name(), "20duk_fatal_exception") == 0;
 }
 
-// Runs the body of a native function. A carried script error is thrown again unchanged; any other
+// Runs the body of a native function, marked as a running native call (duk/script_finalizers.h):
+// the script finalizers that come due meanwhile run when the outermost one returns normally, before
+// it returns to its caller. A carried script error is thrown again unchanged; any other
 // std::exception becomes a script Error whose message is the exception's text, with the caller's
 // file and line (the text is pushed as every native text is: it may carry any bytes, such as a file
 // name read from an asset). Both are thrown after the native exception has been destroyed.
 template <typename Body>
 duk_ret_t guarded_call(duk_hthread* ctx, Body&& body) {
+    native_call_scope scope(ctx);
     bool rethrow_value = false;
     try {
-        return body();
+        duk_ret_t const results = body();
+        scope.leave(ctx);
+        return results;
     } catch (script_exception const& e) {
         e.push_value(ctx);
         rethrow_value = true;

@@ -1,7 +1,7 @@
 // finalize and clone. finalize destroys only what the argument holds itself (a record inherited
-// through the prototype chain belongs to another object) and removes the key before the storage
-// goes, so an object never keeps a key that leads to freed memory; a sealed or frozen object has
-// its key cleared instead of deleted. The binding layer's record helpers do the record part.
+// through the prototype chain belongs to another object) and clears the key before the storage
+// goes, so an object never keeps a key that leads to freed memory. The binding layer's record
+// helpers do the record part.
 #include "modules/core/finalize_clone.h"
 
 #include "duk/detail/finalization.h"
@@ -23,18 +23,20 @@ duk_ret_t finalizeValue(duk_context* ctx) {
         duk_push_true(ctx);
         return 1;
     }
-    // A script function made from a native callable: its own finalizer frees the callable.
-    duk::detail::own_pointer const callable =
-        duk::detail::find_own_pointer(ctx, 0, duk::detail::function_key, duk::detail::function_key_length);
-    if (callable.pointer) {
-        duk_get_finalizer(ctx, 0);
+    // A script function made from a native callable: its finalizer frees the callable. It is the
+    // finalizer the script sees (Duktape.fin), run here and now, since finalize is called to end
+    // the function's life at once.
+    if (duk::detail::find_own<duk::detail::function_storage>(ctx, 0, duk::detail::function_key,
+                                                              duk::detail::function_key_length)) {
+        duk::push_script_finalizer(ctx, 0);
         duk_dup(ctx, 0);
         // The finalizer's error reaches the script unchanged, and the key stays.
         if (duk_pcall(ctx, 1) != DUK_EXEC_SUCCESS)
             duk::detail::throw_script_error(ctx);
         duk_pop(ctx);
-        duk::detail::remove_own_key(ctx, 0, duk::detail::function_key, duk::detail::function_key_length,
-                                    callable.removable);
+        // The storage itself is not read again: the finalizer may have freed it, and a finalizer
+        // that a script set may have done anything.
+        duk::detail::clear_key(ctx, 0, duk::detail::function_key, duk::detail::function_key_length);
         duk_push_true(ctx);
         return 1;
     }

@@ -11,7 +11,8 @@
 
 #include <duktape.h>
 
-#include "duk/heap_records.h"
+#include "duk/heap_state.h"
+#include "duk/script_finalizers.h"
 #include "tovjs/module_info.h"
 #include "tovjs/options.h"
 
@@ -19,15 +20,19 @@ namespace tovra_test {
 
 class ScriptHeap {
 public:
-    ScriptHeap() : ctx(records.create_heap(&ScriptHeap::fatal)) {
+    ScriptHeap() : ctx(state.create_heap(&ScriptHeap::fatal)) {
         if (!ctx) {
             std::fputs("FATAL: cannot create the script heap\n", stderr);
             std::abort();
         }
+        duk::install_script_finalizers(ctx);
     }
     ScriptHeap(ScriptHeap const&) = delete;
     ScriptHeap& operator=(ScriptHeap const&) = delete;
-    ~ScriptHeap() { records.destroy_heap(ctx); }
+    ~ScriptHeap() {
+        duk::run_pending_finalizers(ctx);
+        state.destroy_heap(ctx);
+    }
 
     std::string eval(std::string const& code, char const* file = "test.js") {
         duk_push_string(ctx, file);
@@ -39,6 +44,8 @@ public:
         else
             out = duk_safe_to_string(ctx, -1);
         duk_pop(ctx);
+        // What came due in native calls that failed waits for this, as for the host's next loop().
+        duk::run_pending_finalizers(ctx);
         return out;
     }
 
@@ -59,7 +66,7 @@ public:
     }
 
 private:
-    duk::heap_records records;
+    duk::heap_state state;
 
 public:
     duk_context* const ctx;

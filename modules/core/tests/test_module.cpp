@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "duk/iterable.h"
 #include "modules/core/tests/script_heap.h"
 #include "tovjs/core_prototypes.h"
 
@@ -95,25 +96,22 @@ TEST(Registration, FsIsRootedAtTheProjectDirectory) {
 
 TEST(Finalize, ErrorOfANativeCallableFinalizerReachesTheScript) {
     CoreHeap heap;
-    // A function carrying the native-callable key whose finalizer throws: the error is the
-    // script's own and the key stays.
+    // A function made from a native callable whose finalizer a script replaced with one that
+    // throws: the error is the script's own and the key stays. The callable, which no finalizer
+    // frees then, is released with the heap.
+    duk::as_function(heap.ctx, [](duk_hthread* ctx) -> duk::handle {
+        duk_push_object(ctx);
+        return {ctx, duk_get_heapptr(ctx, -1)};
+    });
+    duk_put_global_string(heap.ctx, "f");
     EXPECT_EQ(heap.eval(R"(
-        var f = function () {};
         Duktape.fin(f, function () { throw new RangeError("bad"); });
-        "x")"),
-              "x");
-    duk_context* ctx = heap.ctx;
-    duk_get_global_string(ctx, "f");
-    duk_push_pointer(ctx, reinterpret_cast<void*>(0x10));
-    duk_put_prop_lstring(ctx, -2,
-                         "\xFF\xFF"
-                         "dukcpp_func",
-                         13);
-    duk_pop(ctx);
-    EXPECT_EQ(heap.eval("try { core.finalize(f); 'no error' } catch (e) { e.name + ': ' + e.message }"),
+        try { core.finalize(f); 'no error' } catch (e) { e.name + ': ' + e.message })"),
               "RangeError: bad");
+    EXPECT_EQ(heap.eval("typeof f()"), "object");
     // A finalizer that succeeds: the key goes, and a second finalize finds nothing.
     EXPECT_EQ(heap.eval("Duktape.fin(f, function () {}); core.finalize(f) + ' ' + core.finalize(f)"), "true false");
+    EXPECT_EQ(heap.eval("try { f() } catch (e) { e.message }"), "called invalid or finalized function");
 }
 
 TEST(Finalize, TheModuleObjectFsStaysFinalizedForTheRun) {
