@@ -58,6 +58,51 @@ private:
     char const* name;
 };
 
+// A collection at every allocation of a call in turn. round() prepares, calls the script function
+// arm() right before the call and disarm() right after it: the first round collects at the call's
+// first allocation, the next at its second, and so on until a round in which the call made fewer
+// allocations. Returns the number of rounds in which a collection landed. define() puts arm and
+// disarm on the heap's global object.
+class allocation_sweep {
+public:
+    static void define(heap& h) {
+        duk_push_c_function(h.ctx, arm, 0);
+        h.putGlobal("arm");
+        duk_push_c_function(h.ctx, disarm, 0);
+        h.putGlobal("disarm");
+    }
+
+    template <typename Round>
+    static int run(Round&& round, int limit = 100000) {
+        int landed = 0;
+        for (std::uint64_t k = 1; k <= static_cast<std::uint64_t>(limit); ++k) {
+            at = k;
+            reached = false;
+            SCOPED_TRACE("a collection at allocation " + std::to_string(k));
+            round();
+            tovra_test::collection_trigger::countdown = 0;
+            if (!reached)
+                return landed;
+            ++landed;
+        }
+        ADD_FAILURE() << "a call with more than " << limit << " allocations";
+        return landed;
+    }
+
+private:
+    static duk_ret_t arm(duk_context*) {
+        tovra_test::collection_trigger::countdown = at;
+        return 0;
+    }
+    static duk_ret_t disarm(duk_context*) {
+        reached = tovra_test::collection_trigger::countdown == 0;
+        tovra_test::collection_trigger::countdown = 0;
+        return 0;
+    }
+    static inline std::uint64_t at = 0;
+    static inline bool reached = false;
+};
+
 // The count a strong-handle entry of the global stash holds for `heapptr`; 0 when there is none.
 inline std::uint64_t count_of(duk_context* ctx, void* heapptr) {
     duk_push_global_stash(ctx);

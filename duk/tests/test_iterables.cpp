@@ -1,5 +1,6 @@
 // Script sequences read by native code (arrays and iterables) and native containers handed to
 // scripts as iterables.
+#include <string>
 #include <vector>
 
 #include "heap.h"
@@ -42,6 +43,7 @@ std::vector<std::string> names() { return {"alpha", std::string("be\0ta", 5), "g
 std::vector<std::string> no_names() { return {}; }
 
 struct iterables : ::testing::Test {
+    explicit iterables(duk_test::heap::finalizer_timing timing = duk_test::heap::deferred_finalizers) : h(timing) {}
     duk_test::heap h;
     void define(char const* name, duk_c_function f) {
         duk_push_c_function(h.ctx, f, DUK_VARARGS);
@@ -84,6 +86,12 @@ struct iterables : ::testing::Test {
     }
     // Every handle taken during a call has been released again.
     void expect_no_handles() { EXPECT_EQ(duk_test::stash_entries(h.ctx), 0); }
+};
+
+// Script finalizers as the engine alone runs them, at any allocation of a native call: what the
+// binding layer itself must withstand.
+struct iterables_under_engine_finalizers : iterables {
+    iterables_under_engine_finalizers() : iterables(duk_test::heap::engine_finalizers) {}
 };
 
 TEST_F(iterables, arrays) {
@@ -202,7 +210,7 @@ TEST_F(iterables, a_running_call_keeps_its_reference_arguments) {
 // from one collection to the next and makes the collection start one allocation earlier than the
 // last round, so that it lands at every allocation of the call's first ones. The handle's record,
 // which the argument check found, waits for the call; the call still gets the object.
-TEST_F(iterables, a_handle_fetched_after_a_sequence_is_read_from_a_live_record) {
+TEST_F(iterables_under_engine_finalizers, a_handle_fetched_after_a_sequence_is_read_from_a_live_record) {
     EXPECT_EQ(h.eval("var pending = 0, victim = null, inside = 0, wrong = 0, scratch, f, list;"
                      " function plant() { var c = {}; c.c = c; pending++; Duktape.fin(c, function () {"
                      "   pending--; if (victim) { finalize(victim); victim = null; inside++ } }) }"
@@ -220,6 +228,36 @@ TEST_F(iterables, a_handle_fetched_after_a_sequence_is_read_from_a_live_record) 
                      " (inside > 0) + ',' + wrong"),
               "true,0");
     expect_no_handles();
+}
+
+// A collection at every allocation of making an iterator, whose finalizer makes another iterator
+// of the same list: the list's handle entry is made twice at once, and both iterators count (each
+// walks the list to the end after the list itself was dropped).
+TEST_F(iterables_under_engine_finalizers, a_list_counts_every_handle_made_while_its_entry_is_made) {
+    duk_test::allocation_sweep::define(h);
+    EXPECT_EQ(h.eval("var list, made, pending;"
+                     " function walk(it) { var n = 0; while (!it.next().done) n++; return n } 1"),
+              "1");
+    int const landed = duk_test::allocation_sweep::run([&] {
+        ASSERT_EQ(h.eval("list = names(); made = []; var c = {}; c.c = c; pending = true;"
+                         " Duktape.fin(c, function () { pending = false; made.push(list[Symbol.iterator]()) });"
+                         " c = undefined; arm(); made.push(list[Symbol.iterator]()); disarm(); Duktape.gc(); 1"),
+                  "1");
+        EXPECT_EQ(h.eval("pending"), "false");
+        duk_get_global_string(h.ctx, "list");
+        void* const list = duk_get_heapptr(h.ctx, -1);
+        duk_pop(h.ctx);
+        std::string const iterators = h.eval("made.length");
+        EXPECT_EQ(std::to_string(duk_test::count_of(h.ctx, list)), iterators);
+        EXPECT_EQ(h.eval("list = undefined; 1"), "1");
+        duk_gc(h.ctx, 0);
+        EXPECT_EQ(h.eval("made.map(walk).join()"), iterators == "2" ? "3,3" : "3");
+        EXPECT_EQ(h.eval("made = undefined; 1"), "1");
+        duk_gc(h.ctx, 0);
+        duk_gc(h.ctx, 0);
+        expect_no_handles();
+    });
+    EXPECT_GT(landed, 5);
 }
 
 TEST_F(iterables, native_containers_as_script_iterables) {

@@ -57,6 +57,7 @@ void register_resources(duk_context* ctx) {
 }
 
 struct records : ::testing::Test {
+    explicit records(duk_test::heap::finalizer_timing timing = duk_test::heap::deferred_finalizers) : h(timing) {}
     duk_test::heap h;
     void SetUp() override {
         toy::live::count = 0;
@@ -102,6 +103,12 @@ struct records : ::testing::Test {
         duk_gc(h.ctx, 0);
         duk_gc(h.ctx, 0);
     }
+};
+
+// Script finalizers as the engine alone runs them, at any allocation of a native call: what the
+// binding layer itself must withstand.
+struct records_under_engine_finalizers : records {
+    records_under_engine_finalizers() : records(duk_test::heap::engine_finalizers) {}
 };
 
 TEST_F(records, record_key_is_hidden_and_exact) {
@@ -226,6 +233,27 @@ TEST_F(records, finalizers_leave_inherited_records_alone) {
     gc();
     EXPECT_EQ(h.eval("refX(base)"), "4");
     EXPECT_EQ(toy::live::count, 1);
+    // A finalized object whose prototype holds a record reads as finalized, not as its prototype.
+    EXPECT_EQ(h.eval("var own = new Vec3(2, 0, 0); Object.setPrototypeOf(own, base); refX(own) + ',' + finalize(own)"),
+              "2,true");
+    EXPECT_EQ(h.eval("try { refX(own) } catch (e) { e.message }"), "No matching function overload found.");
+    EXPECT_EQ(h.eval("finalize(own) + ',' + refX(base)"), "false,4");
+}
+
+// Early finalization finds and detaches the record allocating nothing, so no finalizer can run in
+// between and finalize the same object first: a collection planted at each allocation of the call
+// finds none to land on. Whoever comes first destroys the value; the other finds nothing.
+TEST_F(records_under_engine_finalizers, finalize_allocates_nothing_between_finding_and_freeing) {
+    duk_test::allocation_sweep::define(h);
+    int const landed = duk_test::allocation_sweep::run([&] {
+        ASSERT_EQ(
+            h.eval("var v = new Vec3(1, 2, 3), results = [], c = {}; c.c = c;"
+                   " Duktape.fin(c, function () { results.push('finalizer ' + finalize(v)) }); c = undefined;"
+                   " arm(); var r = finalize(v); disarm(); results.push('call ' + r); Duktape.gc(); results.join()"),
+            "call true,finalizer false");
+        EXPECT_EQ(toy::live::count, 0);
+    });
+    EXPECT_EQ(landed, 0);
 }
 
 TEST_F(records, an_object_whose_prototype_was_replaced_is_still_finalized) {

@@ -27,7 +27,7 @@ duk_ret_t finalizeValue(duk_context* ctx) {
     // finalizer the script sees (Duktape.fin), run here and now, since finalize is called to end
     // the function's life at once.
     if (duk::detail::find_own<duk::detail::function_storage>(ctx, 0, duk::detail::function_key,
-                                                              duk::detail::function_key_length)) {
+                                                             duk::detail::function_key_length)) {
         duk::push_script_finalizer(ctx, 0);
         duk_dup(ctx, 0);
         // The finalizer's error reaches the script unchanged, and the key stays.

@@ -1,10 +1,14 @@
 // Test fixture: a script heap of the test's own, made and destroyed as the host does (the records
-// the engine does not finalize are released after the heap). eval runs a script as a program and
+// the engine does not finalize are released after the heap, and scripts' finalizers wait while a
+// native call runs). A test of native code under the engine's own finalizer timing (a script
+// finalizer at any allocation) makes it with ScriptHeap::engine_finalizers; collection_trigger
+// makes the engine collect at a chosen allocation. eval runs a script as a program and
 // returns its completion value as a string, "error: <the error as a string>" for a thrown error,
 // or "compile error: <...>" when the text does not compile; the value stack is left as it was.
 // registerModuleAsGlobal registers a module as the host does and binds its exports to a global.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,14 +22,35 @@
 
 namespace tovra_test {
 
+// The allocation functions of a heap that collects at a chosen allocation: `countdown` n > 0 makes
+// the n-th allocation (or reallocation) from now fail once, and the engine then collects, running
+// the finalizers due, and tries again. 0 when that allocation has come.
+struct collection_trigger {
+    static inline std::uint64_t countdown = 0;
+
+    static void* alloc(void*, duk_size_t size) { return fail_now() ? nullptr : std::malloc(size); }
+    static void* realloc(void*, void* p, duk_size_t size) {
+        return size != 0 && fail_now() ? nullptr : std::realloc(p, size);
+    }
+    static void free(void*, void* p) { std::free(p); }
+
+private:
+    static bool fail_now() noexcept { return countdown != 0 && --countdown == 0; }
+};
+
 class ScriptHeap {
 public:
-    ScriptHeap() : ctx(state.create_heap(&ScriptHeap::fatal)) {
+    enum finalizer_timing { deferred_finalizers, engine_finalizers };
+
+    explicit ScriptHeap(finalizer_timing timing = deferred_finalizers)
+        : ctx(state.create_heap(&ScriptHeap::fatal, collection_trigger::alloc, collection_trigger::realloc,
+                                collection_trigger::free)) {
         if (!ctx) {
             std::fputs("FATAL: cannot create the script heap\n", stderr);
             std::abort();
         }
-        duk::install_script_finalizers(ctx);
+        if (timing == deferred_finalizers)
+            duk::install_script_finalizers(ctx);
     }
     ScriptHeap(ScriptHeap const&) = delete;
     ScriptHeap& operator=(ScriptHeap const&) = delete;
