@@ -10,7 +10,7 @@ detail::directory_impl::~directory_impl() = default;
 local_directory_impl::~local_directory_impl() = default;
 
 void local_directory_impl::open(std::string_view path) {
-    refuse_nul_in_path(path);
+    refuse_unnameable_path(path);
     iterator_ = std::filesystem::directory_iterator(std::filesystem::path(path));
 }
 

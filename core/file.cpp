@@ -3,22 +3,96 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace tov {
 
-void refuse_nul_in_path(std::string_view path) {
-    if (!holds_nul(path))
-        return;
+namespace {
+
+// The size of the encoding at p of a character that has no UTF-8 form (a surrogate, a code point
+// above U+10FFFF, in the extended encoding script text uses for them), or 0. Its value goes to
+// *code.
+std::size_t unencodable_at(unsigned char const* p, unsigned char const* end, std::uint64_t* code) noexcept {
+    unsigned char const lead = *p;
+    std::size_t size;
+    if (lead == 0xED && end - p >= 3 && p[1] >= 0xA0 && p[1] <= 0xBF)
+        size = 3;
+    else if (lead == 0xF4 && end - p >= 4 && p[1] >= 0x90 && p[1] <= 0xBF)
+        size = 4;
+    else if (lead >= 0xF5 && lead <= 0xF7)
+        size = 4;
+    else if (lead >= 0xF8 && lead <= 0xFB)
+        size = 5;
+    else if (lead == 0xFC || lead == 0xFD)
+        size = 6;
+    else if (lead == 0xFE)
+        size = 7;
+    else
+        return 0;
+    if (static_cast<std::size_t>(end - p) < size)
+        return 0;
+    std::uint64_t value = size == 7 ? 0 : lead & (0x7Fu >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (p[i] & 0x3Fu);
+    }
+    *code = value;
+    return size;
+}
+
+// The path with each unencodable character shown as \u{hex}; empty when there is none.
+std::string show_unencodable(std::string_view path) {
+    auto const* p = reinterpret_cast<unsigned char const*>(path.data());
+    auto const* const end = p + path.size();
     std::string shown;
-    shown.reserve(path.size() + 8);
-    for (char c : path)
-        if (c == '\0')
-            shown += "\\0";
-        else
-            shown += c;
-    throw file_error("Path holds a NUL byte: " + shown);
+    bool found = false;
+    while (p != end) {
+        std::uint64_t code = 0;
+        if (std::size_t const size = unencodable_at(p, end, &code)) {
+            char hex[24];
+            std::snprintf(hex, sizeof hex, "\\u{%llX}", static_cast<unsigned long long>(code));
+            shown += hex;
+            p += size;
+            found = true;
+        } else {
+            shown += static_cast<char>(*p++);
+        }
+    }
+    return found ? shown : std::string();
+}
+
+}  // namespace
+
+bool nameable_path(std::string_view path) noexcept {
+    if (path.find('\0') != std::string_view::npos)
+        return false;
+    auto const* p = reinterpret_cast<unsigned char const*>(path.data());
+    auto const* const end = p + path.size();
+    for (; p != end; ++p) {
+        std::uint64_t code;
+        if (*p >= 0xED && unencodable_at(p, end, &code))
+            return false;
+    }
+    return true;
+}
+
+void refuse_unnameable_path(std::string_view path) {
+    if (nameable_path(path))
+        return;
+    if (path.find('\0') != std::string_view::npos) {
+        std::string shown;
+        shown.reserve(path.size() + 8);
+        for (char c : path)
+            if (c == '\0')
+                shown += "\\0";
+            else
+                shown += c;
+        throw file_error("Path holds a NUL byte: " + shown);
+    }
+    throw file_error("Path holds a character with no UTF-8 form: " + show_unencodable(path));
 }
 
 detail::file_impl::~file_impl() = default;
@@ -28,7 +102,7 @@ detail::file_impl::~file_impl() = default;
 local_file_impl::~local_file_impl() = default;
 
 void local_file_impl::open(std::string_view path, file_mode mode) {
-    refuse_nul_in_path(path);
+    refuse_unnameable_path(path);
     std::string const name(path);
     std::string stdio_mode = has_mode(mode, file_mode::APPEND) ? "a" : has_mode(mode, file_mode::WRITE) ? "w" : "r";
     if (has_mode(mode, file_mode::BINARY))

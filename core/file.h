@@ -36,12 +36,17 @@ enum class file_origin : unsigned int {
     END = 2,
 };
 
-// Paths reach the C library as NUL-terminated strings, which would cut a path holding a NUL byte
-// and so name another file. Every entry point refuses such a path with this check: it throws
-// file_error "Path holds a NUL byte: " followed by the path, each NUL shown as \0.
-TOV_API void refuse_nul_in_path(std::string_view path);
+// Paths reach the C library as NUL-terminated byte strings. A path holding a NUL byte would be cut
+// there and name another file. A path holding a character that has no UTF-8 form (a lone surrogate,
+// or a code point above U+10FFFF, both of which script text can hold; they arrive encoded the way
+// UTF-8 encodes the others) would name a file that a directory listing, which gives names as text,
+// never gives back. Every entry point refuses both with file_error: "Path holds a NUL byte: "
+// followed by the path, each NUL shown as \0, or "Path holds a character with no UTF-8 form: "
+// followed by the path, each such character shown as \u{hex}.
+TOV_API void refuse_unnameable_path(std::string_view path);
 
-constexpr bool holds_nul(std::string_view path) noexcept { return path.find('\0') != std::string_view::npos; }
+// Whether a path can name a file: it holds no NUL byte and no character without a UTF-8 form.
+TOV_API bool nameable_path(std::string_view path) noexcept;
 
 namespace detail {
 

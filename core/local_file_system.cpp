@@ -9,7 +9,7 @@ namespace tov {
 file_system::~file_system() = default;
 
 local_file_system::local_file_system(std::string_view root) : root_(root) {
-    refuse_nul_in_path(root_);
+    refuse_unnameable_path(root_);
     if (!root_.empty() && root_.back() != '/' && root_.back() != '\\')
         root_ += '/';
 }
@@ -41,13 +41,13 @@ directory local_file_system::open_directory(std::string_view path) const {
     return directory(full_path(path), std::make_unique<local_directory_impl>());
 }
 
-// A path holding a NUL names nothing: cut at the NUL it would name another file.
+// A path that cannot name a file (see refuse_unnameable_path) is neither.
 bool local_file_system::is_file(std::string_view path) const {
-    return !holds_nul(path) && std::filesystem::is_regular_file(std::filesystem::status(full_path(path)));
+    return nameable_path(path) && std::filesystem::is_regular_file(std::filesystem::status(full_path(path)));
 }
 
 bool local_file_system::is_directory(std::string_view path) const {
-    return !holds_nul(path) && std::filesystem::is_directory(std::filesystem::status(full_path(path)));
+    return nameable_path(path) && std::filesystem::is_directory(std::filesystem::status(full_path(path)));
 }
 
 }  // namespace tov

@@ -111,6 +111,29 @@ TEST_F(Files, PathWithNulIsRefusedNotShortened) {
     EXPECT_EQ(read_text("a.txt"), "x") << "not truncated by a write open";
     // A root holding a NUL is refused when the file system is made.
     EXPECT_EQ(refusal([] { tov::local_file_system("demo\0x"sv); }), "Path holds a NUL byte: demo\\0x");
+
+    // Characters with no UTF-8 form, as script text encodes them: a lone surrogate, code points
+    // above U+10FFFF. Valid 4-byte characters and other bytes that are no UTF-8 name files.
+    struct {
+        std::string_view path;
+        char const* shown;
+    } const unencodable[] = {
+        {"a\xED\xA0\x80.txt", "a\\u{D800}.txt"},  {"\xED\xBF\xBF", "\\u{DFFF}"},
+        {"x\xF4\x90\x80\x80", "x\\u{110000}"},    {"\xF7\xBF\xBF\xBF/y", "\\u{1FFFFF}/y"},
+        {"\xFB\xBF\xBF\xBF\xBF", "\\u{3FFFFFF}"}, {"\xFE\x83\xBF\xBF\xBF\xBF\xBF", "\\u{FFFFFFFF}"},
+    };
+    for (auto const& c : unencodable) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_FALSE(files.is_file(c.path));
+        EXPECT_EQ(refusal([&] { files.open_file(c.path, file_mode::WRITE); }),
+                  "Path holds a character with no UTF-8 form: " + root + c.shown);
+        EXPECT_EQ(refusal([&] { files.open_directory(c.path); }),
+                  "Path holds a character with no UTF-8 form: " + root + c.shown);
+    }
+    for (std::string_view path : {"\xF0\x9F\x98\x80.txt"sv, "\xFF\xED\x9F\xBF.txt"sv, "\xED\xA0"sv}) {
+        files.open_file(path, file_mode::WRITE).write(tov::buffer("y"));
+        EXPECT_TRUE(files.is_file(path));
+    }
 }
 
 TEST_F(Files, DirectoryIsNotOpenedAsAFile) {

@@ -45,8 +45,8 @@ struct script_finalizers : ::testing::Test {
                 DUK_SET(DUK_FN((&make<vec3, double, double, double>), tov::ptr<vec3>(*)(double, double, double))));
         }
         {
-            duk_test::class_builder<toy::segment> c(
-                h.ctx, "Segment", DUK_SET(DUK_FN(&make<toy::segment>, tov::ptr<toy::segment>(*)())));
+            duk_test::class_builder<toy::segment> c(h.ctx, "Segment",
+                                                    DUK_SET(DUK_FN(&make<toy::segment>, tov::ptr<toy::segment>(*)())));
             c.property("a", DUK_ACCESSOR(&segment_a, tov::ptr<vec3> & (*)(toy::segment&)),
                        DUK_ACCESSOR(&set_segment_a, void (*)(toy::segment&, tov::ptr<vec3> const&)));
         }
@@ -210,8 +210,7 @@ TEST_F(script_finalizers, the_queue_runs_in_coroutines_and_before_the_heap_goes)
     touched = false;
     {
         duk_test::heap other;
-        EXPECT_EQ(other.eval("var o = {}; Duktape.fin(o, function (x, heapGoes) { if (!heapGoes) touch() }); 1"),
-                  "1");
+        EXPECT_EQ(other.eval("var o = {}; Duktape.fin(o, function (x, heapGoes) { if (!heapGoes) touch() }); 1"), "1");
         duk_push_c_function(
             other.ctx,
             [](duk_context*) -> duk_ret_t {

@@ -96,6 +96,27 @@ t.test("a path holding a NUL byte names no file", function () {
     t.throws(function () { new core.LocalFileSystem("data\u0000x"); }, "Path holds a NUL byte: data\\0x", "a root");
 });
 
+// A lone surrogate, or a character beyond U+10FFFF (JX text can hold one), has no UTF-8 form: a file
+// named with it would never be listed under that name.
+t.test("a path holding a character with no UTF-8 form names no file", function () {
+    [["lone\ud800.txt", "lone\\u{D800}.txt"], ["\udfff", "\\u{DFFF}"],
+     [Duktape.dec("jx", '"big\\U00110000.txt"'), "big\\u{110000}.txt"]].forEach(function (c) {
+        var path = c[0], refusal = new RegExp("^Path holds a character with no UTF-8 form: \\S*" +
+            c[1].replace(/[.\\/{}]/g, "\\$&") + "$");
+        t.eq([core.fs.isFile(path), core.fs.isDirectory(path)], [false, false], c[1]);
+        [function () { core.fs.openFile(path, core.File.Mode.WRITE); },
+         function () { core.fs.openDirectory(path); },
+         function () { require(path); }].forEach(function (open, i) {
+            t.throws(open, refusal, c[1] + ", entry point " + i);
+        });
+    });
+    var pair = "pair\ud83d\ude00.txt";
+    var written = core.fs.openFile(pair, core.File.Mode.WRITE);
+    written.write(new core.Buffer("ok"));
+    core.finalize(written);
+    t.eq(core.fs.openFile(pair).read().toString(), "ok", "a surrogate pair is one character");
+});
+
 t.test("loading images", function () {
     var png = core.fs.openFile("data/rgb_2x1.png").read();
     var image = core.loadPNG(png);
