@@ -31,8 +31,8 @@ TEST_P(HostileScript, ForgesNoKeyAndBreaksNothing) {
     host_test::RunOptions options;
     options.env["ALSOFT_DRIVERS"] = "null";
     options.env["TOVJS_MODULE_PATH"] = TOVRA_SAMPLE_MODULE_DIR;
-    // About 7 s in a release build, half a minute under the sanitizers.
-    options.timeout = std::chrono::minutes(3);
+    // The common time limit holds it: about 7 s in a release build, half a minute under the
+    // sanitizers, nearly three minutes under the sanitizers on a heavily loaded machine.
     if (!run.window) {
         char const* inherited = std::getenv("ASAN_OPTIONS");
         options.env["ASAN_OPTIONS"] = std::string(inherited ? inherited : "") + ":detect_leaks=1";

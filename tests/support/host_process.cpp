@@ -47,6 +47,14 @@ std::vector<std::string> environmentWith(std::map<std::string, std::optional<std
 
 }  // namespace
 
+std::chrono::milliseconds hostTimeLimit() {
+#ifdef TOVRA_TEST_SANITIZED
+    return std::chrono::seconds(3 * 80);
+#else
+    return std::chrono::seconds(80);
+#endif
+}
+
 HostProcess::HostProcess(std::filesystem::path const& executable, RunOptions const& options) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
@@ -127,12 +135,14 @@ bool HostProcess::waitForOutput(std::string const& text, std::chrono::millisecon
     return true;
 }
 
-RunResult HostProcess::finish(std::chrono::milliseconds timeout) {
-    auto const end = std::chrono::steady_clock::now() + timeout;
+RunResult HostProcess::finish(std::chrono::milliseconds limit) {
+    auto const end = started + limit;
     while (outFd >= 0 || errFd >= 0) {
-        if (std::chrono::steady_clock::now() > end) {
+        auto const now = std::chrono::steady_clock::now();
+        if (now > end) {
             kill(pid, SIGKILL);
-            result.err += "\n[test: killed after timeout]";
+            auto const ran = std::chrono::duration_cast<std::chrono::seconds>(now - started);
+            result.err += "\n[test: killed after running for " + std::to_string(ran.count()) + " s]";
             break;
         }
         pump(std::chrono::milliseconds(100));
@@ -268,7 +278,8 @@ RunResult runDebugHost(std::filesystem::path const& executable, RunOptions runOp
         runOptions.args = {"--debug-port", std::to_string(port)};
         runOptions.args.insert(runOptions.args.end(), projectArgs.begin(), projectArgs.end());
         HostProcess process(executable, runOptions);
-        if (process.waitForOutput("Debugger waiting for connection (port: " + std::to_string(port) + ")...\n")) {
+        if (process.waitForOutput("Debugger waiting for connection (port: " + std::to_string(port) + ")...\n",
+                                  runOptions.timeout)) {
             int const client = connectTo(port);
             if (client >= 0)
                 close(client);

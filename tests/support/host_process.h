@@ -22,13 +22,19 @@ struct RunResult {
     std::string err;
 };
 
+// How long a test waits for a host run to end before it kills the host and says so: room for a
+// busy machine many times over (a script suite takes seconds), three times that in a sanitizer
+// tree, and still below the 300 s with which tools/test.sh runs ctest, so that a hang ends with
+// the host's output and the kill message rather than with ctest's own kill.
+std::chrono::milliseconds hostTimeLimit();
+
 struct RunOptions {
     std::vector<std::string> args;
     std::filesystem::path cwd;
     // Variables to set; a nullopt value removes the variable.
     std::map<std::string, std::optional<std::string>> env;
-    // How long run() and the script suites wait for the host before killing it.
-    std::chrono::milliseconds timeout = std::chrono::seconds(20);
+    // How long run() and the script suites let the host run before killing it.
+    std::chrono::milliseconds timeout = hostTimeLimit();
 };
 
 // A running host with its output pipes.
@@ -41,9 +47,10 @@ public:
 
     // Reads output until standard output contains `text`; false when the process ends or the
     // time runs out first.
-    bool waitForOutput(std::string const& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Reads the rest of the output and waits for the exit; kills the process when the time runs out.
-    RunResult finish(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool waitForOutput(std::string const& text, std::chrono::milliseconds timeout = hostTimeLimit());
+    // Reads the rest of the output and waits for the exit; once the process has run for `limit`
+    // since it started, kills it and ends standard error with "[test: killed after running for N s]".
+    RunResult finish(std::chrono::milliseconds limit = hostTimeLimit());
     // Standard error as read so far.
     std::string const& errorSoFar() const { return result.err; }
 
@@ -51,6 +58,7 @@ private:
     // One poll round over both pipes; false when both are closed.
     bool pump(std::chrono::milliseconds timeout);
 
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     pid_t pid = -1;
     int outFd = -1;
     int errFd = -1;
