@@ -17,8 +17,9 @@ double vec_x(vec3& v) { return v.x; }
 double handle_x(tov::ptr<vec3> v) { return v.block() ? v->x : -1; }
 bool is_empty(tov::ptr<vec3> v) { return v.block() == nullptr; }
 
-// Callees that run script code in the middle of their call, as a finalizer run by any engine
-// allocation does: the script finalizes the objects the call works on.
+// Callees that run script code in the middle of their call, as a sequence's next() does, or a
+// finalizer that the engine alone runs at any allocation: the script finalizes the objects the call
+// works on.
 duk_context* running = nullptr;
 int live_inside = -1;  // the live count the callee saw after the script ran
 

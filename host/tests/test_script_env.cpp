@@ -261,6 +261,23 @@ TEST_F(Project, ObjectsDroppedInCoroutinesAreFinalized) {
     EXPECT_THAT(lines(debug.out), ElementsAre(::testing::StartsWith("Debugger waiting"), "10", "20"));
 }
 
+// A module's body runs inside require, a native call: a finalizer that comes due there waits for it
+// to return. When require fails, the finalizer runs before the next loop() (or at the next native
+// call's return); in either case once.
+TEST_F(Project, FinalizersThatCameDueInAFailedRequireRunBeforeTheNextLoop) {
+    writeFile(dir / "game" / "drops.js",
+              "exports.ran = function () { return ran; };\n"
+              "dropped = undefined;\nthrow new Error('after dropping');\n");
+    auto const result = runMain(R"(
+        var ran = 0, dropped = {}, loops = 0;
+        Duktape.fin(dropped, function () { ran++; });
+        try { require('drops.js'); } catch (e) { print(e.message + ': ' + ran); }
+        function loop() { print('loop ' + loops + ': ' + ran); return ++loops < 2; }
+    )");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(lines(result.out), ElementsAre("after dropping: 0", "loop 0: 1", "loop 1: 1"));
+}
+
 TEST_F(Project, RequireOfStandardLibraryFilesReadsFromTheCurrentDirectory) {
     writeFile(dir / "std" / "greeting.js", "exports.text = 'from std';\n");
     writeFile(dir / "other" / "greeting.js", "exports.text = 'from other';\n");

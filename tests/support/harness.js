@@ -11,7 +11,8 @@
 // A check is one case: t.eq compares with Object.is semantics (NaN equals NaN, -0 differs from 0)
 // and element by element for arrays; t.throws runs a function that must throw and compares the
 // error's message (a string for equality, a RegExp for a match). t.finalizedInCall checks that a
-// native call completes soundly when a finalizer finalizes its object in the middle of it:
+// native call completes soundly when a finalizer that finalizes its object comes due in the middle
+// of it (the finalizer waits until the call returns, and acts then):
 //
 //   t.finalizedInCall("Rect2.a", function () { return new core.Rect2(a, b); },
 //                     function (r) { return r.a; }, function (corner) { return corner.x === 1; });
@@ -122,23 +123,25 @@ exports.hex = function (buffer) {
     return out.join(" ");
 };
 
-// Finalizer pressure. Script code can run inside any native call that allocates: the allocation
-// may start a collection, which runs the finalizers of what it found unreachable. Here an
-// unreachable cycle is pending whose finalizer finalizes the object a call is working on, and the
-// collection is made to start at different allocations inside such calls: the engine starts one
+// Finalizer pressure. Any native call that allocates may start a collection, which brings the
+// finalizers of what it found unreachable due; a script's finalizer then runs when the outermost
+// native call returns, before the script goes on. Here an unreachable cycle is pending whose
+// finalizer finalizes the object a call is working on, and the collection is made to start at
+// different allocations inside such calls: the engine starts one
 // every so many allocations, so the script counts them (from one collection to the next, in plain
 // allocations and in calls) and, after each collection, makes plain allocations up to shortly
 // before the next one. The room left before it grows while the collection still comes before the
 // calls. Each round makes a target with make() and calls use(target, victim) until the collection
 // has come; the finalizer finalizes the target, or what use last gave to victim(). A call inside
-// which the finalizer ran must still complete, check(result, target) holding, or refuse the
+// which the finalizer came due must still complete, check(result, target) holding, or refuse the
 // finalized object as any later call would. Rounds go on until that has happened 10 times.
 var REFUSALS = /^(No matching function overload found\.|error \(rc -6\)|accessing invalid or finalized object|called invalid or finalized function)$/;
 
 // The rounds of finalizedInCall without its report, for scripts that make their own: at most
-// `limits.rounds` rounds, until the finalizer has run inside `limits.wanted` calls; the allocations
-// of one call are measured in at most `limits.probes` calls. Returns whether the call allocates
-// (as far as the probes saw), the calls inside which the finalizer ran, and what went wrong in them.
+// `limits.rounds` rounds, until the finalizer has come due inside `limits.wanted` calls; the
+// allocations of one call are measured in at most `limits.probes` calls. Returns whether the call
+// allocates (as far as the probes saw), the calls inside which the finalizer came due, and what went
+// wrong in them.
 exports.finalizeInside = function (make, use, check, limits) {
     var wanted = limits.wanted, probes = limits.probes === undefined ? Infinity : limits.probes;
     var inside = 0, bad = [], pending = 0, current = null, hit = false, scratch;

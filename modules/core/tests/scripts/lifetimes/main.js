@@ -1,5 +1,5 @@
-// Native objects under hostile scripts: script finalizers that run inside native calls (any engine
-// allocation may start a collection), classes whose prototype or finalizer a script replaces,
+// Native objects under hostile scripts: script finalizers that come due inside native calls (any
+// engine allocation may start a collection) and run when the call returns, classes whose prototype or finalizer a script replaces,
 // drops or freezes, and native objects the engine's finalizers never reach before the heap goes.
 // The driver runs this suite with leak detection in the sanitizer build: a native object that
 // outlives the heap fails it there.
