@@ -315,6 +315,34 @@ TEST_F(iterables, a_native_function_finalizer_frees_any_native_function) {
     expect_no_handles();
 }
 
+// The callables behind script functions are released with the heap when no finalizer reached them:
+// functions whose finalizer a script removed (each holding a live object and a strong handle,
+// which lets go without touching the heap that is gone).
+TEST(native_functions, no_callable_outlives_its_heap) {
+    struct holds_live {
+        toy::live alive;
+        duk::safe_handle held;
+        void rebind(duk_hthread* ctx) noexcept { held.rebind(ctx); }
+        duk::handle operator()(duk_hthread* ctx) {
+            held.push(ctx);
+            return {ctx, duk_get_heapptr(ctx, -1)};
+        }
+    };
+    toy::live::count = 0;
+    {
+        duk_test::heap h;
+        for (int i = 0; i < 3; ++i) {
+            duk_push_object(h.ctx);
+            duk::as_function(h.ctx, holds_live{{}, duk::safe_handle::from_stack(h.ctx, -1)});
+            duk_put_prop_string(h.ctx, -2, "f");
+            h.putGlobal(("o" + std::to_string(i)).c_str());
+        }
+        EXPECT_EQ(toy::live::count, 3);
+        EXPECT_EQ(h.eval("Duktape.fin(o0.f, null); Duktape.fin(o1.f, function () {}); o2.f() === o2"), "true");
+    }
+    EXPECT_EQ(toy::live::count, 0);
+}
+
 // Lists and iterators made inside a coroutine work after it is gone, and release their handles.
 TEST_F(iterables, native_iterables_outlive_the_coroutine_that_made_them) {
     EXPECT_EQ(h.eval("var t = new Duktape.Thread(function () { var l = names(), i = l[Symbol.iterator](); i.next();"
