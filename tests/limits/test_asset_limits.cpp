@@ -4,6 +4,7 @@
 // address-space limit of 512 MiB, so a loader that tried to allocate gigabytes fails its line
 // rather than taking seconds. AddressSanitizer reserves terabytes of address space, so under it
 // the limit is its allocator's largest allocation instead.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,8 @@ struct asset {
 };
 
 std::string font(std::string const& size, std::vector<std::string> const& pages) {
-    std::string text = "info face=\"x\"\ncommon lineHeight=10 base=8 " + size +
-                       " pages=" + std::to_string(pages.size()) + "\n";
+    std::string text =
+        "info face=\"x\"\ncommon lineHeight=10 base=8 " + size + " pages=" + std::to_string(pages.size()) + "\n";
     for (std::size_t id = 0; id < pages.size(); ++id)
         text += "page id=" + std::to_string(id) + " file=\"" + pages[id] + "\"\n";
     return text + "chars count=0\n";
@@ -31,7 +32,7 @@ std::string font(std::string const& size, std::vector<std::string> const& pages)
 TEST(AssetLimits, HostileFilesAreRefusedBeforeTheirImagesAreAllocated) {
     std::string const over = " pixels exceed the limit of 67108864 pixels per image.";
     std::string const page_over = " page exceeds the limit of 67108864 pixels per image.";
-    // 1,000,000 x 480 1-bit samples in 58 KB: 1.4 GB as RGB, 1.9 GB as RGBA.
+    // 1,000,000 x 480 1-bit samples in 58 KB: 1.4 GB as RGB.
     std::string const wide_data = fixtures::deflated_zeros(fixtures::png_raw_size(1000000, 480, 1, 0));
     std::string palette;
     fixtures::png_chunk(palette, "PLTE", std::string("\0\0\0\xFF\xFF\xFF", 6));
@@ -39,7 +40,8 @@ TEST(AssetLimits, HostileFilesAreRefusedBeforeTheirImagesAreAllocated) {
     std::string const zeros(58000, '\0');
     std::string const one_wide_row = fixtures::deflated_zeros(fixtures::png_raw_size(1000000, 1, 1, 0));
     std::string const one_row = fixtures::deflated_zeros(fixtures::png_raw_size(8192, 1, 1, 0));
-    std::string const short_data = " pixels cannot come from " + std::to_string(one_row.size()) + " bytes of image data.";
+    std::string const short_data =
+        " pixels cannot come from " + std::to_string(one_row.size()) + " bytes of image data.";
     std::string const large_page = fixtures::blank_png(16384, 16384, 1, 0);  // 33 KB, 805 MB as RGB
     std::string const font_error = "Invalid BMFont description: line 2: the ";
 
@@ -57,7 +59,8 @@ TEST(AssetLimits, HostileFilesAreRefusedBeforeTheirImagesAreAllocated) {
         {"large_page_1.png", large_page, "PNG error: 16384 x 16384" + over},
         {"large_page_2.png", large_page, "PNG error: 16384 x 16384" + over},
         {"large.fnt", font("scaleW=16384 scaleH=16384", {"large_page.png"}), font_error + "16384x16384" + page_over},
-        {"three_large.fnt", font("scaleW=16384 scaleH=16384", {"large_page.png", "large_page_1.png", "large_page_2.png"}),
+        {"three_large.fnt",
+         font("scaleW=16384 scaleH=16384", {"large_page.png", "large_page_1.png", "large_page_2.png"}),
          font_error + "16384x16384" + page_over},
         {"wide.fnt", font("scaleW=1000000 scaleH=480", {"wide.png"}), font_error + "1000000x480" + page_over},
         {"huge.fnt", font("scaleW=2147483647 scaleH=2147483647", {"wide.png"}),
