@@ -2,7 +2,8 @@
 // spaces or tabs. Values are numbers, comma lists or double-quoted strings (no escapes). The text
 // is read in place, in two passes over its lines: the first checks the layout of every line and
 // finds the common and page lines, the second reads the glyphs and kerning pairs against the page
-// size. Then the pages are found in the project directory and decoded.
+// size. Then the pages are found in the project directory; each is decoded only when its
+// texture is made, so that a font of many large pages holds one decoded page at a time.
 #include "bmfont/load.h"
 
 #include <algorithm>
@@ -240,9 +241,15 @@ ptr<image> page_image(fs::path const& file, std::string_view name, long long wid
 
 constexpr std::uint32_t question_mark = '?';
 
-}  // namespace
+using detail::font_contents;
 
-detail::font_contents detail::read_font(buffer const& description, fs::path const& project_directory) {
+// A description as read and checked, with the file of every page found but not yet opened.
+struct described_font {
+    font_contents contents;                                         // its pages left empty
+    std::vector<std::pair<fs::path, std::string_view>> page_files;  // file and name, in the order of their ids
+};
+
+described_font read_description(buffer const& description, fs::path const& project_directory) {
     std::string_view text(description.data(), description.size());
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
@@ -282,6 +289,10 @@ detail::font_contents detail::read_font(buffer const& description, fs::path cons
     if (std::size_t(page_count) != page_names.size())
         fail("common pages is " + std::to_string(page_count) + ", but " + std::to_string(page_names.size()) +
              " page lines follow.");
+    // Every page is decoded to this size: refuse it before any page is opened.
+    if (scale_w * scale_h > (long long)max_image_pixels)
+        common->fail("the " + size_text(scale_w, scale_h) + " page exceeds the limit of " +
+                     std::to_string(max_image_pixels) + " pixels per image.");
 
     // Second pass: glyphs and kerning pairs. The invalid-character glyph (id -1) stands in for '?',
     // the glyph printed for characters the font lacks, when the font has no '?' of its own.
@@ -322,7 +333,8 @@ detail::font_contents detail::read_font(buffer const& description, fs::path cons
     if (invalid_glyph && !has_question_mark)
         glyphs.push_back(*invalid_glyph);
 
-    std::vector<fs::path> files;
+    described_font result{{std::int32_t(line_height), scale_w, scale_h, {}, std::move(glyphs), std::move(kernings)},
+                          {}};
     if (!page_names.empty()) {
         std::error_code failure;
         fs::path const project = fs::canonical(project_directory.empty() ? "." : project_directory, failure);
@@ -330,39 +342,54 @@ detail::font_contents detail::read_font(buffer const& description, fs::path cons
             throw file_error("Font pages cannot be opened: project directory " + project_directory.string() + ": " +
                              failure.message() + ".");
         for (auto const& [id, name] : page_names)
-            files.push_back(page_file(project, name));
+            result.page_files.emplace_back(page_file(project, name), name);
     }
+    return result;
+}
 
-    // Pages naming one file share its image: a short description listing one large page many
-    // times, or under spellings of one path ("a.png", "./a.png", "b.png" linking to it), must not
-    // decode (or upload) it many times.
-    std::map<fs::path, ptr<image>> decoded;
-    std::vector<ptr<image>> pages;
-    auto file = files.begin();
-    for (auto const& [id, name] : page_names) {
-        auto [found, added] = decoded.try_emplace(*file);
+// Calls use(file, name) once for each distinct page file, and share(i) for a page whose file was
+// used for page i already. A short description listing one large page many times, or under
+// spellings of one path ("a.png", "./a.png", "b.png" linking to it), must not decode (or upload)
+// it many times.
+template <typename Use, typename Share>
+void each_page_file(described_font const& described, Use&& use, Share&& share) {
+    std::map<fs::path, std::size_t> first_page;
+    for (std::size_t i = 0; i < described.page_files.size(); ++i) {
+        auto const& [file, name] = described.page_files[i];
+        auto const [found, added] = first_page.try_emplace(file, i);
         if (added)
-            found->second = page_image(*file, name, scale_w, scale_h);
-        pages.push_back(found->second);
-        ++file;
+            use(file, name);
+        else
+            share(found->second);
     }
-    return {std::int32_t(line_height), scale_w, scale_h, std::move(pages), std::move(glyphs), std::move(kernings)};
+}
+
+}  // namespace
+
+detail::font_contents detail::read_font(buffer const& description, fs::path const& project_directory) {
+    described_font described = read_description(description, project_directory);
+    font_contents& contents = described.contents;
+    each_page_file(
+        described,
+        [&](fs::path const& file, std::string_view name) {
+            contents.pages.push_back(page_image(file, name, contents.page_width, contents.page_height));
+        },
+        [&](std::size_t first) { contents.pages.push_back(contents.pages[first]); });
+    return std::move(contents);
 }
 
 font load(buffer const& description, fs::path const& project_directory) {
-    detail::font_contents const contents = detail::read_font(description, project_directory);
+    described_font const described = read_description(description, project_directory);
+    font_contents const& contents = described.contents;
     font result;
     result.line_height = contents.line_height;
-    std::map<image const*, ptr<texture>> uploaded;
-    for (auto const& page : contents.pages) {
-        auto [found, added] = uploaded.try_emplace(page.get());
-        if (added) {
-            result.add_page(page);
-            found->second = result.pages.back();
-        } else {
-            result.pages.push_back(found->second);
-        }
-    }
+    // Each page is decoded, made a texture and dropped before the next is opened.
+    each_page_file(
+        described,
+        [&](fs::path const& file, std::string_view name) {
+            result.add_page(page_image(file, name, contents.page_width, contents.page_height));
+        },
+        [&](std::size_t first) { result.pages.push_back(result.pages[first]); });
     // Texture coordinates as the demo's font loader makes them: pixels over the page size, worked
     // out in double precision and then stored as float.
     double const w = double(contents.page_width), h = double(contents.page_height);

@@ -22,9 +22,11 @@ namespace tov::bmfont {
 // file (a directory, a pipe) is refused before it is opened. A key read from a line must appear
 // on it once. The invalid-character glyph (char id=-1) becomes the '?' glyph when the font has
 // none. Glyph rectangles become texture coordinates of their page (pixels divided by the page
-// size); sizes, offsets and advances are kept in font pixels. Needs a current OpenGL context for
-// the page textures. The description is untrusted: every failure throws tov::error naming the
-// line, field or file at fault; the XML and binary forms are refused by name.
+// size); sizes, offsets and advances are kept in font pixels. A page size (common scaleW x
+// scaleH) over tov::max_image_pixels is refused before any page is opened, and each page is
+// decoded only when its texture is made, so one decoded page is held at a time. Needs a current
+// OpenGL context for the page textures. The description is untrusted: every failure throws
+// tov::error naming the line, field or file at fault; the XML and binary forms are refused by name.
 TOV_API font load(buffer const& description, std::filesystem::path const& project_directory);
 
 namespace detail {
@@ -48,7 +50,8 @@ struct font_contents {
     std::vector<kerning_pair> kernings;
 };
 
-// The reading half of load(), with its errors; needs no OpenGL context.
+// The reading half of load(), with its errors, its pages decoded and held all at once (load()
+// holds one at a time); needs no OpenGL context.
 TOV_API font_contents read_font(buffer const& description, std::filesystem::path const& project_directory);
 
 }  // namespace detail

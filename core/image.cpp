@@ -2,6 +2,7 @@
 #include "core/image.h"
 
 #include <string>
+#include <utility>
 
 namespace tov {
 
@@ -33,6 +34,14 @@ image::image(tov::image_info const& info, buffer const& data) : info_(make_ptr<t
         throw image_error("Data size too small to create image of specified parameters.");
     auto const* bytes = reinterpret_cast<std::uint8_t const*>(data.data());
     pixels_.assign(bytes, bytes + n);
+}
+
+image::image(tov::image_info const& info, std::vector<std::uint8_t>&& pixels) : info_(make_ptr<tov::image_info>(info)) {
+    unsigned long long const n = byte_count(info, imageFormatToChannelCount(info.format));
+    if (pixels.size() < n)
+        throw image_error("Data size too small to create image of specified parameters.");
+    pixels.resize(n);
+    pixels_ = std::move(pixels);
 }
 
 vec_t<float, 4> image::pixel(vec_t<unsigned int, 2> const& position) const {

@@ -33,6 +33,10 @@ public:
     // unknown format, a byte count that does not fit in 64 bits, or too few bytes.
     image(tov::image_info const& info, buffer const& data);
 
+    // Takes `pixels` as the image's own bytes, without a copy (a decoder writes its rows straight
+    // into them); the same checks, and bytes beyond width x height x channels are dropped.
+    image(tov::image_info const& info, std::vector<std::uint8_t>&& pixels);
+
     // The image's own description handle, shared.
     ptr<tov::image_info> image_info() const { return info_; }
 

@@ -1,6 +1,6 @@
 // PNG decoding from memory. libpng is C: no exception may unwind through its frames. Its error
-// callback records the message and long-jumps back into decode_png(), a function holding no C++
-// objects; the exception is thrown only after libpng's structures are freed.
+// callback records the message and long-jumps back into the step that called libpng, a function
+// holding no C++ objects; the exception is thrown only after libpng's structures are freed.
 #include "core/image_loaders.h"
 
 #include <png.h>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/print.h"
@@ -48,65 +49,85 @@ void warning_callback(png_structp, png_const_charp message) {
 struct png_header {
     png_uint_32 width;
     png_uint_32 height;
-    int color_type;
-    unsigned source_bits_per_pixel;  // as stored in the file, before the transforms
+    int color_type;                  // as stored in the file, before the transforms
+    unsigned source_bits_per_pixel;  // likewise
+    int passes;                      // 7 for an interlaced image, else 1
     std::size_t row_bytes;           // after the transforms
 };
 
 // The functions below are the only frames libpng may long-jump over; they hold no C++ objects.
 // Each returns false on a libpng error (its message is in the state).
 
-// Reads the chunks up to the image data and sets up the transforms.
+// Reads the chunks up to the image data. Ancillary chunks (text, colour profiles, ...) are
+// skipped unread: nothing here uses them, and libpng would otherwise keep them, inflating the
+// compressed ones, for memory that no header bounds. Width and height stay within libpng's usual
+// limits whatever it was built with, which bounds its row buffers.
 bool read_header(png_structp png, png_infop info, png_header* header) {
     if (setjmp(png_jmpbuf(png)))
         return false;
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_user_limits(png, 1000000, 1000000);
     png_read_info(png, info);
+    header->width = png_get_image_width(png, info);
+    header->height = png_get_image_height(png, info);
+    header->color_type = png_get_color_type(png, info);
     header->source_bits_per_pixel = unsigned(png_get_bit_depth(png, info)) * png_get_channels(png, info);
+    return true;
+}
+
+// Sets up the transforms; libpng allocates its row buffers here.
+bool start_rows(png_structp png, png_infop info, png_header* header) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     png_set_strip_16(png);
     png_set_packing(png);
     png_set_gray_to_rgb(png);
-    png_set_interlace_handling(png);
+    header->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    int bit_depth;
-    if (!png_get_IHDR(png, info, &header->width, &header->height, &bit_depth, &header->color_type, nullptr, nullptr,
-                      nullptr)) {
-        std::snprintf(static_cast<png_state*>(png_get_error_ptr(png))->message, sizeof(png_state::message),
-                      "Load failed.");
-        return false;
-    }
     header->row_bytes = png_get_rowbytes(png, info);
     return true;
 }
 
-// Decodes every row into the given row pointers, then reads the chunks after the image data.
-bool read_rows(png_structp png, png_infop info, png_bytepp rows) {
+// Decodes every row, pass by pass, into the pixel block, then reads the chunks after the image data.
+bool read_rows(png_structp png, png_infop info, png_header const* header, png_bytep pixels) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_read_image(png, rows);
+    for (int pass = 0; pass < header->passes; ++pass)
+        for (png_uint_32 y = 0; y < header->height; ++y)
+            png_read_row(png, pixels + header->row_bytes * y, nullptr);
     png_read_end(png, info);
     return true;
 }
 
-// Deflate turns at most 2 bits into 258 bytes, so the data cannot inflate to more than 1032 times
-// its size. A header claiming more pixels than that lies about the data that follows: refuse it
-// before anything is allocated for its rows.
-void check_data_can_hold(png_header const& header, std::size_t data_size) {
-    unsigned long long bits, limit;
-    bool const too_large =
-        __builtin_mul_overflow((unsigned long long)header.width, (unsigned long long)header.height, &bits) ||
-        __builtin_mul_overflow(bits, (unsigned long long)header.source_bits_per_pixel, &bits) ||
-        (!__builtin_mul_overflow((unsigned long long)data_size, 1032ull * 8, &limit) && bits > limit);
-    if (too_large)
-        throw image_error("PNG error: " + std::to_string(header.width) + " x " + std::to_string(header.height) +
-                          " pixels cannot come from " + std::to_string(data_size) + " bytes of data.");
+// Everything the decode allocates follows from the header: refuse what it would refuse after
+// decoding, and sizes beyond the limit or beyond what the image data can hold, before then.
+void check_header(png_header const& header, std::size_t image_data_bytes) {
+    // libpng's gray-to-RGB transform also switches on palette expansion, so only the header tells
+    // a palette image.
+    if (header.color_type & ~(PNG_COLOR_MASK_COLOR | PNG_COLOR_MASK_ALPHA))
+        throw image_error("PNG error: Unsupported color format.");
+    std::string const size = std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels";
+    unsigned long long const pixels = (unsigned long long)header.width * header.height;
+    if (pixels > max_image_pixels)
+        throw image_error("PNG error: " + size + " exceed the limit of " + std::to_string(max_image_pixels) +
+                          " pixels per image.");
+    // Deflate turns at most 2 bits into 258 bytes, so the image data cannot inflate to more than
+    // 1032 times its size; a header claiming more lies about the data that follows.
+    unsigned long long limit;
+    if (!__builtin_mul_overflow((unsigned long long)image_data_bytes, 1032ull * 8, &limit) &&
+        pixels * header.source_bits_per_pixel > limit)
+        throw image_error("PNG error: " + size + " cannot come from " + std::to_string(image_data_bytes) +
+                          " bytes of image data.");
 }
 
 // libpng allocates a chunk's claimed length before reading it, and goes on to do so after merely
 // warning about an ancillary chunk over its own size limit: a few bytes claiming a 2 GiB text
 // chunk cost 2 GiB. Walk the chunks up to the end chunk first and fail as libpng would once it
-// ran out of data, before it allocates anything for them.
-void check_chunk_lengths(buffer const& data) {
+// ran out of data, before it allocates anything for them. Returns the bytes of image data
+// (IDAT chunks) before the end chunk: nothing else in the file holds pixels.
+std::size_t image_data_bytes(buffer const& data) {
     auto const* bytes = reinterpret_cast<unsigned char const*>(data.data());
+    std::size_t image_data = 0;
     std::size_t position = 8;  // after the signature (a shorter start of it is libpng's to refuse)
     while (data.size() >= position && data.size() - position >= 8) {
         std::size_t const length = std::size_t(bytes[position]) << 24 | std::size_t(bytes[position + 1]) << 16 |
@@ -115,9 +136,12 @@ void check_chunk_lengths(buffer const& data) {
         if (remaining < 4 || length > remaining - 4)               // the data, then its CRC
             throw image_error("PNG error: Input buffer overflow.");
         if (std::memcmp(bytes + position + 4, "IEND", 4) == 0)
-            return;
+            break;
+        if (std::memcmp(bytes + position + 4, "IDAT", 4) == 0)
+            image_data += length;
         position += 12 + length;
     }
+    return image_data;
 }
 
 // Frees libpng's structures on every way out.
@@ -132,7 +156,7 @@ struct png_structs {
 image load_png(buffer const& data) {
     if (data.empty() || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.data()), 0, data.size()) != 0)
         throw image_error("PNG error: Invalid signature.");
-    check_chunk_lengths(data);
+    std::size_t const image_data = image_data_bytes(data);
 
     png_state state{&data, 0, {}};
     png_structs structs;
@@ -147,30 +171,19 @@ image load_png(buffer const& data) {
     png_header header{};
     if (!read_header(structs.png, structs.info, &header))
         throw image_error(std::string("PNG error: ") + state.message);
-    check_data_can_hold(header, data.size());
-
-    // The rows are decoded straight into the pixel block.
-    std::size_t total;
-    if (__builtin_mul_overflow(header.row_bytes, std::size_t{header.height}, &total))
-        throw image_error("PNG error: Image too large.");
-    buffer pixels;
-    pixels.resize(total);
-    std::vector<png_bytep> rows(header.height);
-    for (png_uint_32 y = 0; y < header.height; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(pixels.data()) + header.row_bytes * y;
-    if (!read_rows(structs.png, structs.info, rows.data()))
+    check_header(header, image_data);
+    if (!start_rows(structs.png, structs.info, &header))
         throw image_error(std::string("PNG error: ") + state.message);
 
-    // libpng's gray-to-RGB transform also switches on palette expansion, so a palette image
-    // reports RGB here. Palette images are refused by their header's colour type, which libpng
-    // has just read from its fixed place: the IHDR chunk must come first, right after the
-    // signature (8 bytes, then length, type, width, height and bit depth: offset 25).
-    int const source_color_type = static_cast<unsigned char>(data[25]);
-    if ((source_color_type | header.color_type) & ~(PNG_COLOR_MASK_COLOR | PNG_COLOR_MASK_ALPHA))
-        throw image_error("PNG error: Unsupported color format.");
-
-    image_format const format = header.color_type == PNG_COLOR_TYPE_RGB ? image_format::RGB : image_format::RGBA;
-    return image(image_info(format, header.width, header.height), pixels);
+    // The rows are decoded straight into the image's own bytes: 8 bits a sample after the
+    // transforms, so a row is width x channels bytes, and no copy is made.
+    int const color_type = png_get_color_type(structs.png, structs.info);
+    image_info const info(color_type == PNG_COLOR_TYPE_RGB ? image_format::RGB : image_format::RGBA, header.width,
+                          header.height);
+    std::vector<std::uint8_t> pixels(header.row_bytes * header.height);
+    if (!read_rows(structs.png, structs.info, &header, pixels.data()))
+        throw image_error(std::string("PNG error: ") + state.message);
+    return image(info, std::move(pixels));
 }
 
 std::optional<png_size> read_png_size(buffer const& data) {

@@ -11,9 +11,15 @@
 
 namespace tov {
 
+// The most pixels an image decoded from a file may have: 8192 x 8192, 256 MiB as RGBA. The
+// loaders refuse a larger image from its header, before anything is allocated for it.
+inline constexpr unsigned long long max_image_pixels = 8192ull * 8192;
+
 // 16-bit samples become 8-bit, gray becomes RGB, sub-byte samples one byte each; palette images
 // are refused. Every failure is a tov::image_error beginning "PNG error: " (or the image
-// constructor's own message).
+// constructor's own message). Palette images, images over max_image_pixels and headers claiming
+// more pixels than the image data chunks can hold are refused before any row is decoded; the
+// rows are decoded into the image's own bytes, so a load takes about one image of memory.
 TOV_API image load_png(buffer const& data);
 
 // The width and height that a PNG's header chunk claims, read without decoding anything, so that a

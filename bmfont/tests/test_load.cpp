@@ -140,6 +140,8 @@ TEST_F(BMFont, MalformedDescriptionsAreNamed) {
         {"common lineHeight=10 scaleW=16 scaleH=1e3 pages=0\n",
          "line 1: common scaleH must be a whole number from 1 to 2147483647, not \"1e3\"."},
         {"common lineHeight=10 scaleW=16 scaleH=8\n", "line 1: common has no pages."},
+        {"common lineHeight=10 scaleW=16384 scaleH=8193 pages=1\npage id=0 file=\"font_0.png\"\n",
+         "line 1: the 16384x8193 page exceeds the limit of 67108864 pixels per image."},
         {"common lineHeight=10 scaleW=16 scaleH=8 pages=0\ncommon lineHeight=10\n", "line 2: a second common line."},
         {"common lineHeight=10 scaleW=16 scaleH=8 pages=2\npage id=0 file=\"font_0.png\"\n",
          "common pages is 2, but 1 page lines follow."},
@@ -259,6 +261,9 @@ TEST_F(BMFont, PagesAreReadInsideTheProjectOnly) {
     EXPECT_EQ(load_error(with_page("font.fnt")).rfind("Font page font.fnt: PNG error", 0), 0u);
     EXPECT_EQ(load_error("common lineHeight=10 scaleW=32 scaleH=8 pages=1\npage id=0 file=\"font_0.png\"\n"),
               "Font page font_0.png is 16x8 pixels, but common scaleW and scaleH say 32x8.");
+    // A page size at the image limit passes on to the page's own check.
+    EXPECT_EQ(load_error("common lineHeight=10 scaleW=16384 scaleH=4096 pages=1\npage id=0 file=\"font_0.png\"\n"),
+              "Font page font_0.png is 16x8 pixels, but common scaleW and scaleH say 16384x4096.");
 }
 
 // Page names are resolved with their links: what they name must be a regular file inside the

@@ -1,8 +1,13 @@
 // Small file-format writers for the engine tests: PNG and ZIP bytes built in memory with stored
-// (uncompressed) data, so each test shows exactly the bytes it feeds the decoders.
+// (uncompressed) data, so each test shows exactly the bytes it feeds the decoders; and large blank
+// PNGs in small files, their image data deflated by zlib.
 #pragma once
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,10 +51,12 @@ inline void png_chunk(std::string& out, std::string_view type, std::string const
     put32be(out, crc32(body));
 }
 
-// A PNG of the given header fields whose rows (each without its filter byte) are `rows`.
-// `extra_chunks` go between the header and the image data (for example a palette).
-inline std::string png(std::uint32_t width, std::uint32_t height, int bit_depth, int color_type,
-                       std::vector<std::string> const& rows, std::string const& extra_chunks = {}) {
+// A PNG of the given header fields whose one image data chunk holds `image_data` (a zlib stream)
+// as it stands. `extra_chunks` go between the header and the image data (for example a palette),
+// `after` past the end chunk.
+inline std::string png_with_image_data(std::uint32_t width, std::uint32_t height, int bit_depth, int color_type,
+                                       std::string const& image_data, std::string const& extra_chunks = {},
+                                       std::string const& after = {}) {
     std::string out = "\x89PNG\r\n\x1a\n";
     std::string ihdr;
     put32be(ihdr, width);
@@ -59,7 +66,14 @@ inline std::string png(std::uint32_t width, std::uint32_t height, int bit_depth,
     ihdr += std::string(3, '\0');  // compression, filter, interlace
     png_chunk(out, "IHDR", ihdr);
     out += extra_chunks;
+    png_chunk(out, "IDAT", image_data);
+    png_chunk(out, "IEND", "");
+    return out + after;
+}
 
+// A PNG of the given header fields whose rows (each without its filter byte) are `rows`.
+inline std::string png(std::uint32_t width, std::uint32_t height, int bit_depth, int color_type,
+                       std::vector<std::string> const& rows, std::string const& extra_chunks = {}) {
     std::string raw;
     for (auto const& row : rows) {
         raw += '\0';  // filter type none
@@ -77,9 +91,47 @@ inline std::string png(std::uint32_t width, std::uint32_t height, int bit_depth,
         b = (b + a) % 65521;
     }
     put32be(z, (b << 16) | a);
-    png_chunk(out, "IDAT", z);
-    png_chunk(out, "IEND", "");
+    return png_with_image_data(width, height, bit_depth, color_type, z, extra_chunks);
+}
+
+// `size` zero bytes as a zlib stream deflated as far as zlib goes, about 1030 to 1.
+inline std::string deflated_zeros(std::size_t size) {
+    z_stream stream{};
+    if (deflateInit(&stream, 9) != Z_OK)
+        throw std::runtime_error("deflateInit failed");
+    std::string const zeros(1 << 16, '\0');
+    std::string out;
+    char chunk[1 << 14];
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        if (stream.avail_in == 0 && size > 0) {
+            std::size_t const n = std::min(size, zeros.size());
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+            stream.avail_in = static_cast<uInt>(n);
+            size -= n;
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        status = deflate(&stream, size == 0 ? Z_FINISH : Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - stream.avail_out);
+    }
+    deflateEnd(&stream);
     return out;
+}
+
+// The bytes of image data behind a non-interlaced PNG of that size: each row a filter byte, then
+// its samples packed into bytes.
+inline std::size_t png_raw_size(std::uint32_t width, std::uint32_t height, int bit_depth, int color_type) {
+    int const channels = color_type == 2 ? 3 : color_type == 4 ? 2 : color_type == 6 ? 4 : 1;
+    return std::size_t(height) * (1 + (std::size_t(width) * bit_depth * channels + 7) / 8);
+}
+
+// A PNG of zero samples, all of its image data present, in a small file: 1,000,000 x 480 1-bit
+// gray pixels take 58 KB.
+inline std::string blank_png(std::uint32_t width, std::uint32_t height, int bit_depth, int color_type,
+                             std::string const& extra_chunks = {}) {
+    return png_with_image_data(width, height, bit_depth, color_type,
+                               deflated_zeros(png_raw_size(width, height, bit_depth, color_type)), extra_chunks);
 }
 
 // --- ZIP ---------------------------------------------------------------------------------------

@@ -1,8 +1,6 @@
 // Images and the PNG decoder, fed PNG files built byte by byte in the test.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <limits>
 #include <string>
 
@@ -48,6 +46,10 @@ TEST(Image, ConstructionChecksFormatAndSize) {
     tov::image const kept(rgba2x2, tov::buffer(std::string(20, 'x')));
     EXPECT_EQ(kept.data().size(), 16u);
     EXPECT_EQ(kept.image_info()->width, 2u);
+    // The same from pixel bytes the image takes over.
+    EXPECT_EQ(image_error_of([&] { tov::image(rgba2x2, std::vector<std::uint8_t>(15)); }),
+              "Data size too small to create image of specified parameters.");
+    EXPECT_EQ(tov::image(rgba2x2, std::vector<std::uint8_t>(20)).data().size(), 16u);
 
     tov::image_info const odd(static_cast<image_format>(7), 1, 1);
     EXPECT_EQ(image_error_of([&] { tov::image(odd, tov::buffer(std::string(8, 'x'))); }), "Unsupported image format.");
@@ -112,6 +114,21 @@ TEST(Png, DecodesColourTypesToRgbOrRgba) {
     auto bits = tov::load_png(bytes(fixtures::png(3, 1, 1, 0, {std::string("\xA0", 1)})));
     EXPECT_EQ(bits.image_info()->format, image_format::RGB);
     EXPECT_EQ(bits.data().size(), 9u);
+
+    // Interlaced 3 x 3 gray, pixel (x, y) = 16y + x + 1: the seven passes' rows (two passes are
+    // empty at this size), each pass's pixels put back in their places.
+    std::string interlaced =
+        fixtures::png(3, 3, 8, 0, {"\x01", "\x03", "\x21\x23", "\x02", "\x22", std::string("\x11\x12\x13", 3)});
+    interlaced[28] = 1;  // the header's interlace method: Adam7
+    interlaced.replace(29, 4, "");
+    std::string crc;
+    fixtures::put32be(crc, fixtures::crc32(std::string_view(interlaced).substr(12, 17)));
+    interlaced.insert(29, crc);
+    std::vector<std::uint8_t> expected;
+    for (std::uint8_t y = 0; y < 3; ++y)
+        for (std::uint8_t x = 0; x < 3; ++x)
+            expected.insert(expected.end(), 3, std::uint8_t(16 * y + x + 1));
+    EXPECT_EQ(tov::load_png(bytes(interlaced)).data(), expected);
 }
 
 TEST(Png, Errors) {
@@ -143,37 +160,51 @@ TEST(Png, Errors) {
     EXPECT_EQ(tov::load_image(bytes(valid)).data(), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
-namespace {
+// Everything a decode allocates follows from the header, so these small files are refused from
+// it: each would otherwise take hundreds of megabytes to gigabytes. (That they take no memory shows
+// in the host's run under a memory limit, tests/limits.)
+TEST(Png, HeadersAreCheckedBeforeAnythingIsDecoded) {
+    // 1,000,000 x 480 1-bit samples in 58 KB: 1.4 GB as RGB.
+    std::string const huge_data = fixtures::deflated_zeros(fixtures::png_raw_size(1000000, 480, 1, 0));
+    std::string const gray = fixtures::png_with_image_data(1000000, 480, 1, 0, huge_data);
+    std::string palette_chunks;
+    fixtures::png_chunk(palette_chunks, "PLTE", std::string("\0\0\0\xFF\xFF\xFF", 6));
+    fixtures::png_chunk(palette_chunks, "tRNS", std::string(1, '\0'));
+    std::string const one_row = fixtures::deflated_zeros(fixtures::png_raw_size(8192, 1, 1, 0));
+    std::string const padding(58000, '\0');
+    std::string const over = " pixels exceed the limit of 67108864 pixels per image.";
 
-// A w x h RGBA PNG of zero pixels whose data is deflated as far as zlib goes.
-std::string deflated_png(std::uint32_t width, std::uint32_t height) {
-    std::string const raw(std::size_t(width * 4 + 1) * height, '\0');
-    uLongf size = compressBound(raw.size());
-    std::string z(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<Bytef const*>(raw.data()), raw.size(), 9);
-    z.resize(size);
-    std::string out = "\x89PNG\r\n\x1a\n", ihdr;
-    fixtures::put32be(ihdr, width);
-    fixtures::put32be(ihdr, height);
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
-    fixtures::png_chunk(out, "IHDR", ihdr);
-    fixtures::png_chunk(out, "IDAT", z);
-    fixtures::png_chunk(out, "IEND", "");
-    return out;
-}
-
-}  // namespace
-
-TEST(Png, SizesTheDataCannotHoldFailAtOnce) {
-    // A header claiming 10^12 pixels over a few bytes of data: refused before any row is allocated.
-    std::string const lying = fixtures::png(1000000, 1000000, 8, 6, {});
-    EXPECT_EQ(
-        image_error_of([&] { tov::load_png(bytes(lying)); }),
-        "PNG error: 1000000 x 1000000 pixels cannot come from " + std::to_string(lying.size()) + " bytes of data.");
+    struct {
+        std::string what;
+        std::string data;
+        std::string message;
+    } const cases[] = {
+        {"1-bit gray", gray, "PNG error: 1000000 x 480" + over},
+        {"1-bit palette with transparency",
+         fixtures::png_with_image_data(1000000, 480, 1, 3, huge_data, palette_chunks),
+         "PNG error: Unsupported color format."},
+        {"one pixel over the limit", fixtures::blank_png(8192, 8193, 1, 0), "PNG error: 8192 x 8193" + over},
+        {"claiming 10^12 pixels", fixtures::png(1000000, 1000000, 8, 6, {}), "PNG error: 1000000 x 1000000" + over},
+        // Only image data chunks count: not bytes after the end chunk, nor other chunks.
+        {"one row of data, then zeros after the end",
+         fixtures::png_with_image_data(8192, 8192, 1, 0, one_row, {}, padding),
+         "PNG error: 8192 x 8192 pixels cannot come from " + std::to_string(one_row.size()) + " bytes of image data."},
+        {"one row of data after a large text chunk",
+         [&] {
+             std::string text_chunk;
+             fixtures::png_chunk(text_chunk, "tEXt", "comment" + std::string(1, '\0') + padding);
+             return fixtures::png_with_image_data(8192, 8192, 1, 0, one_row, text_chunk);
+         }(),
+         "PNG error: 8192 x 8192 pixels cannot come from " + std::to_string(one_row.size()) + " bytes of image data."},
+        {"RGBA of the largest size over 11 bytes", fixtures::png(8192, 8192, 8, 6, {}),
+         "PNG error: 8192 x 8192 pixels cannot come from 11 bytes of image data."},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(image_error_of([&] { tov::load_png(bytes(c.data)); }), c.message) << c.what;
+    EXPECT_LT(gray.size(), 60000u);
 
     // An ancillary chunk claiming 2 GiB (and one claiming just under libpng's own cap) in a small
-    // file. (That no memory is taken for them shows in the fuzz target's seed replay, run with a
-    // memory limit.)
+    // file.
     for (std::uint32_t claimed : {0x7FFFFFFFu, 7999999u}) {
         std::string huge = fixtures::png(1, 1, 8, 2, {std::string("\x01\x02\x03", 3)});
         std::string chunk;
@@ -184,7 +215,7 @@ TEST(Png, SizesTheDataCannotHoldFailAtOnce) {
     }
 
     // Data deflated as far as it goes (about 1026 to 1) is real data: it decodes.
-    tov::image const big = tov::load_png(bytes(deflated_png(1024, 1024)));
+    tov::image const big = tov::load_png(bytes(fixtures::blank_png(1024, 1024, 8, 6)));
     EXPECT_EQ(big.data().size(), 1024u * 1024u * 4u);
 }
 

@@ -1,0 +1,117 @@
+// Small asset files that claim huge images, loaded from script by the real release host as a game
+// loads them: each is refused with its message, or loads, and none makes a loader allocate for
+// more than the image limit (8192 x 8192 pixels, 256 MiB as RGBA). The host runs under an
+// address-space limit of 512 MiB, so a loader that tried to allocate gigabytes fails its line
+// rather than taking seconds. AddressSanitizer reserves terabytes of address space, so under it
+// the limit is its allocator's largest allocation instead.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/tests/fixtures.h"
+#include "host_process.h"
+
+namespace {
+
+struct asset {
+    std::string name;
+    std::string bytes;
+    std::string outcome;  // what the script prints after the name: "loaded", or the error's message
+};
+
+std::string font(std::string const& size, std::vector<std::string> const& pages) {
+    std::string text =
+        "info face=\"x\"\ncommon lineHeight=10 base=8 " + size + " pages=" + std::to_string(pages.size()) + "\n";
+    for (std::size_t id = 0; id < pages.size(); ++id)
+        text += "page id=" + std::to_string(id) + " file=\"" + pages[id] + "\"\n";
+    return text + "chars count=0\n";
+}
+
+TEST(AssetLimits, HostileFilesAreRefusedBeforeTheirImagesAreAllocated) {
+    std::string const over = " pixels exceed the limit of 67108864 pixels per image.";
+    std::string const page_over = " page exceeds the limit of 67108864 pixels per image.";
+    // 1,000,000 x 480 1-bit samples in 58 KB: 1.4 GB as RGB.
+    std::string const wide_data = fixtures::deflated_zeros(fixtures::png_raw_size(1000000, 480, 1, 0));
+    std::string palette;
+    fixtures::png_chunk(palette, "PLTE", std::string("\0\0\0\xFF\xFF\xFF", 6));
+    fixtures::png_chunk(palette, "tRNS", std::string(1, '\0'));
+    std::string const zeros(58000, '\0');
+    std::string const one_wide_row = fixtures::deflated_zeros(fixtures::png_raw_size(1000000, 1, 1, 0));
+    std::string const one_row = fixtures::deflated_zeros(fixtures::png_raw_size(8192, 1, 1, 0));
+    std::string const short_data =
+        " pixels cannot come from " + std::to_string(one_row.size()) + " bytes of image data.";
+    std::string const large_page = fixtures::blank_png(16384, 16384, 1, 0);  // 33 KB, 805 MB as RGB
+    std::string const font_error = "Invalid BMFont description: line 2: the ";
+
+    std::vector<asset> const assets = {
+        {"wide.png", fixtures::png_with_image_data(1000000, 480, 1, 0, wide_data), "PNG error: 1000000 x 480" + over},
+        {"palette.png", fixtures::png_with_image_data(1000000, 480, 1, 3, wide_data, palette),
+         "PNG error: Unsupported color format."},
+        {"wide_then_zeros.png", fixtures::png_with_image_data(1000000, 480, 1, 0, one_wide_row, {}, zeros),
+         "PNG error: 1000000 x 480" + over},
+        {"then_zeros.png", fixtures::png_with_image_data(8192, 8192, 1, 0, one_row, {}, zeros),
+         "PNG error: 8192 x 8192" + short_data},
+        {"largest.png", fixtures::blank_png(8192, 8192, 1, 0), "loaded"},  // 192 MiB as RGB
+        {"taller.png", fixtures::blank_png(8192, 8193, 1, 0), "PNG error: 8192 x 8193" + over},
+        {"large_page.png", large_page, "PNG error: 16384 x 16384" + over},
+        {"large_page_1.png", large_page, "PNG error: 16384 x 16384" + over},
+        {"large_page_2.png", large_page, "PNG error: 16384 x 16384" + over},
+        {"large.fnt", font("scaleW=16384 scaleH=16384", {"large_page.png"}), font_error + "16384x16384" + page_over},
+        {"three_large.fnt",
+         font("scaleW=16384 scaleH=16384", {"large_page.png", "large_page_1.png", "large_page_2.png"}),
+         font_error + "16384x16384" + page_over},
+        {"wide.fnt", font("scaleW=1000000 scaleH=480", {"wide.png"}), font_error + "1000000x480" + page_over},
+        {"huge.fnt", font("scaleW=2147483647 scaleH=2147483647", {"wide.png"}),
+         font_error + "2147483647x2147483647" + page_over},
+        {"small.fnt", font("scaleW=16 scaleH=8", {"large_page.png"}),
+         "Font page large_page.png is 16384x16384 pixels, but common scaleW and scaleH say 16x8."},
+        {"short_page.fnt", font("scaleW=8192 scaleH=8192", {"then_zeros.png"}),
+         "Font page then_zeros.png: PNG error: 8192 x 8192" + short_data},
+    };
+
+    host_test::TempDir project;
+    std::string names;
+    std::vector<std::string> expected;
+    for (auto const& a : assets) {
+        host_test::writeFile(project / a.name, a.bytes);
+        EXPECT_LT(a.bytes.size(), 100000u) << a.name;
+        names += (names.empty() ? "\"" : ", \"") + a.name + "\"";
+        expected.push_back(a.name + ": " + a.outcome);
+    }
+    host_test::writeProject(project.path(), R"(
+        var core = require("tovra-core");
+        var bmfont = require("tovra-bmfont");
+        [)" + names + R"(].forEach(function (name) {
+            var bytes = core.fs.openFile(name).read();
+            try {
+                if (/\.png$/.test(name))
+                    core.loadPNG(bytes);
+                else
+                    bmfont.load(bytes);
+                core.print(name + ": loaded");
+            } catch (e) {
+                core.print(name + ": " + e.message);
+            }
+        });
+        function loop() { return false; }
+    )");
+
+    host_test::RunOptions options;
+    options.env["ALSOFT_DRIVERS"] = "null";
+#if defined(__SANITIZE_ADDRESS__)
+    char const* inherited = std::getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] = std::string(inherited ? inherited : "") + ":max_allocation_size_mb=300";
+    options.args = {project.path().string()};
+    auto const run = host_test::run(host_test::builtHost(false), options);
+#else
+    options.args = {"--as=" + std::to_string(512 << 20), "--", host_test::builtHost(false).string(),
+                    project.path().string()};
+    auto const run = host_test::run("/usr/bin/prlimit", options);
+#endif
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(host_test::lines(run.out), expected) << run.err;
+}
+
+}  // namespace
