@@ -156,8 +156,8 @@ black_png black(std::uint32_t side) {
     std::string const rows(side * (1 + (side + 7) / 8), '\0');
     std::string idat(compressBound(rows.size()), '\0');
     uLongf length = idat.size();
-    compress2(reinterpret_cast<Bytef*>(idat.data()), &length, reinterpret_cast<Bytef const*>(rows.data()),
-              rows.size(), 9);
+    compress2(reinterpret_cast<Bytef*>(idat.data()), &length, reinterpret_cast<Bytef const*>(rows.data()), rows.size(),
+              9);
     idat.resize(length);
     fixtures::png_chunk(png.tail, "IDAT", idat);
     fixtures::png_chunk(png.tail, "IEND", "");
@@ -183,9 +183,7 @@ std::string document(std::uint32_t side, int layers, std::vector<piece> (*layer)
 }
 
 // Zeros after the PNG's end, or in a private chunk before its image data.
-std::vector<piece> after_end(black_png const& png, std::uint64_t zeros) {
-    return {{png.head + png.tail, zeros}};
-}
+std::vector<piece> after_end(black_png const& png, std::uint64_t zeros) { return {{png.head + png.tail, zeros}}; }
 std::vector<piece> in_chunk(black_png const& png, std::uint64_t zeros) {
     std::string length, crc;
     fixtures::put32be(length, static_cast<std::uint32_t>(zeros));
@@ -205,8 +203,7 @@ TEST(PyxelDocuments, PaddingIsNeverInflated) {
         // Four layers of the largest canvas, each PNG (2 KB) followed by 256 MiB of zeros: 1 GiB
         // in all, within what the layer of a 4096x4096 canvas could once hold. Layers are read
         // bottom first.
-        {"four_after_end.pyxel",
-         document(4096, 4, [](black_png const& png) { return after_end(png, 256 * mib); }),
+        {"four_after_end.pyxel", document(4096, 4, [](black_png const& png) { return after_end(png, 256 * mib); }),
          "layer3.png holds data after the end of its image."},
         {"four_in_chunk.pyxel", document(4096, 4, [](black_png const& png) { return in_chunk(png, 256 * mib); }),
          "layer3.png takes more than the 3444736 bytes that its 4096x4096 image can need."},
