@@ -18,7 +18,9 @@ class TOV_API sprite_sheet {
 public:
     // Parses {"width", "height", "textures": [{"name", "x", "y", "width", "height"}, ...]} (the
     // entries may also be the member values of an object, or null for none). The JSON reader's
-    // exceptions pass through; the first entry of a repeated name wins.
+    // exceptions pass through; an atlas size that no unsigned 64-bit integer holds throws tov::error
+    // "Sprite sheet \"width\" out of range: <value>" (or "height"). The first entry of a repeated
+    // name wins.
     sprite_sheet(buffer const& json, ptr<tov::texture> atlas);
 
     // The shared sprite of that name; an unknown name throws std::out_of_range "unordered_map::at".

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace tov::detail {
 
@@ -57,13 +58,13 @@ zip_archive::zip_archive(buffer const& archive) {
 
 zip_archive::~zip_archive() { zip_discard(handle_); }
 
-buffer zip_archive::read(std::string const& entry, std::uint64_t limit) {
+zip_archive::entry zip_archive::open(std::string const& name) {
     // A name with a NUL inside cannot be a stored name; libzip would compare only its start.
-    zip_int64_t const index = entry.find('\0') == std::string::npos ? zip_name_locate(handle_, entry.c_str(), 0) : -1;
+    zip_int64_t const index = name.find('\0') == std::string::npos ? zip_name_locate(handle_, name.c_str(), 0) : -1;
     if (index < 0)
         throw tov::error("Failed to locate ZIP entry.");
 
-    std::unique_ptr<zip_file_t, entry_closer> const file(zip_fopen_index(handle_, static_cast<zip_uint64_t>(index), 0));
+    std::unique_ptr<zip_file_t, entry_closer> file(zip_fopen_index(handle_, static_cast<zip_uint64_t>(index), 0));
     if (!file)
         throw tov::error("Failed to open ZIP entry.");
 
@@ -71,34 +72,64 @@ buffer zip_archive::read(std::string const& entry, std::uint64_t limit) {
     zip_stat_init(&info);
     if (zip_stat_index(handle_, static_cast<zip_uint64_t>(index), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
         throw tov::error("Failed to retrieve ZIP entry information.");
+    return entry(file.release(), info.size);
+}
 
-    // The reading below stops at the recorded size (one byte past it is an error), so a recorded
-    // size within the limit bounds the work, whatever the entry really holds.
-    if (info.size > limit)
+zip_archive::entry::entry(entry&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      size_(other.size_),
+      done_(other.done_),
+      end_checked_(other.end_checked_) {}
+
+zip_archive::entry::~entry() {
+    if (file_)
+        entry_closer()(file_);
+}
+
+std::size_t zip_archive::entry::read(void* into, std::size_t count) {
+    auto* const bytes = static_cast<char*>(into);
+    std::size_t got = 0;
+    // Reading stops at the recorded size, so the recorded size bounds the work whatever the entry
+    // really holds.
+    while (got < count && done_ < size_) {
+        zip_uint64_t const want = std::min<zip_uint64_t>(count - got, size_ - done_);
+        zip_int64_t const n = zip_fread(file_, bytes + got, want);
+        if (n <= 0)
+            throw tov::error("Error while decompressing ZIP entry.");
+        got += static_cast<std::size_t>(n);
+        done_ += static_cast<zip_uint64_t>(n);
+    }
+    // Reading past the recorded size must find the end; there libzip also checks the CRC.
+    if (got < count && !end_checked_) {
+        char extra;
+        if (zip_fread(file_, &extra, 1) != 0)
+            throw tov::error("Error while decompressing ZIP entry.");
+        end_checked_ = true;
+    }
+    return got;
+}
+
+buffer zip_archive::read(std::string const& name, std::uint64_t limit) {
+    entry file = open(name);
+    if (file.size() > limit)
         throw tov::error("ZIP entry exceeds the limit of " + std::to_string(limit) + " bytes.");
-    if (info.size > static_cast<zip_uint64_t>(PTRDIFF_MAX))
+    if (file.size() > static_cast<zip_uint64_t>(PTRDIFF_MAX))
         throw tov::error("Error while decompressing ZIP entry.");
 
     // Memory grows with the bytes actually decompressed, so a forged size cannot make us
     // allocate more than the entry really holds (plus one chunk).
-    constexpr zip_uint64_t chunk = 1 << 20;
+    constexpr std::uint64_t chunk = 1 << 20;
     buffer result;
-    result.reserve(static_cast<std::size_t>(std::min(info.size, 64 * chunk)));
-    zip_uint64_t done = 0;
-    while (done < info.size) {
-        zip_uint64_t const want = std::min(chunk, info.size - done);
-        result.resize(static_cast<std::size_t>(done + want));
-        zip_int64_t const got = zip_fread(file.get(), result.data() + done, want);
-        if (got <= 0)
-            throw tov::error("Error while decompressing ZIP entry.");
-        done += static_cast<zip_uint64_t>(got);
+    result.reserve(static_cast<std::size_t>(std::min(file.size(), 64 * chunk)));
+    while (result.size() < file.size()) {
+        std::size_t const done = result.size();
+        std::size_t const want = static_cast<std::size_t>(std::min(chunk, file.size() - done));
+        result.resize(done + want);
+        result.resize(done + file.read(result.data() + done, want));
     }
-    result.resize(static_cast<std::size_t>(done));
-
-    // Reading past the recorded size must find the end; there libzip also checks the CRC.
+    // The recorded size is read: the entry must end here.
     char extra;
-    if (zip_fread(file.get(), &extra, 1) != 0)
-        throw tov::error("Error while decompressing ZIP entry.");
+    file.read(&extra, 1);
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Extraction of entries of a ZIP archive held in memory; nothing touches the disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/error.h"
 
 typedef struct zip zip_t;
+typedef struct zip_file zip_file_t;
 
 namespace tov::detail {
 
@@ -27,11 +29,40 @@ public:
     zip_archive(zip_archive const&) = delete;
     zip_archive& operator=(zip_archive const&) = delete;
 
-    // The uncompressed content of the entry named `entry` (case-sensitive, folder part included).
-    // An entry of more than `limit` bytes is refused as soon as that shows: at once when its
-    // recorded size says so, otherwise after at most limit + 1 bytes, since an entry yielding more
-    // bytes than its recorded size is refused there.
-    buffer read(std::string const& entry, std::uint64_t limit);
+    // One entry opened for reading in pieces, so that a reader can stop where the content it
+    // expects ends. It reads from this archive, which must outlive it.
+    class TOV_API entry {
+    public:
+        entry(entry&& other) noexcept;
+        entry& operator=(entry&&) = delete;
+        ~entry();
+
+        // The uncompressed size that the archive records for the entry.
+        std::uint64_t size() const noexcept { return size_; }
+
+        // Reads up to `count` bytes into `into` and returns how many were read: fewer only at the
+        // entry's end. The end is checked when it is reached: an entry that yields fewer or more
+        // bytes than its recorded size, or fails its checksum, throws "Error while decompressing
+        // ZIP entry.", and no byte past the recorded size is ever inflated beyond one.
+        std::size_t read(void* into, std::size_t count);
+
+    private:
+        friend class zip_archive;
+        entry(zip_file_t* file, std::uint64_t size) noexcept : file_(file), size_(size) {}
+        zip_file_t* file_;
+        std::uint64_t size_;
+        std::uint64_t done_ = 0;
+        bool end_checked_ = false;
+    };
+
+    // The entry named `name` (case-sensitive, folder part included), opened for reading.
+    entry open(std::string const& name);
+
+    // The uncompressed content of the entry named `name`. An entry of more than `limit` bytes is
+    // refused as soon as that shows: at once when its recorded size says so, otherwise after at
+    // most limit + 1 bytes, since an entry yielding more bytes than its recorded size is refused
+    // there.
+    buffer read(std::string const& name, std::uint64_t limit);
 
 private:
     zip_t* handle_;

@@ -3,9 +3,11 @@
 // and every entry is read up to a bound.
 #include "pyxel/doc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -32,13 +34,22 @@ constexpr long long max_frames = 65536;
 
 // The archive's entries are read up to a bound each, so that a few kilobytes cannot inflate into
 // gigabytes: "docData.json" up to 4 MiB (the editor's documents hold kilobytes; its parsed value
-// takes up to about 50 times the text), and a layer up to what a PNG of the canvas size needs
-// (see layer_limit).
+// takes up to about 50 times the text), and a layer's PNG chunk by chunk up to its end, within
+// what its header's image can need (layer_limit) and within what the document's visible layers
+// may take in all (images_budget).
 constexpr std::uint64_t max_doc_data_bytes = 4 << 20;
 
 // Decoding and compositing take time with every visible layer's pixels: one document may have
 // four layers of the largest canvas, or more layers of a smaller one.
 constexpr long long max_layer_pixels = 4 * max_canvas_side * max_canvas_side;
+
+// What the visible layers' PNGs may take in all: their pixels as 8-bit RGBA stored without any
+// compression (the editor writes them so, compressed), 1 KiB a layer for a PNG's chunk framing,
+// and 1 MiB. So a document of many layers cannot multiply the 1 MiB that each layer's own limit
+// leaves for other chunks, and inflates no more than its pixels need.
+constexpr std::uint64_t image_bytes_per_pixel = 4;
+constexpr std::uint64_t image_bytes_per_layer = 1 << 10;
+constexpr std::uint64_t image_bytes_extra = 1 << 20;
 
 // The JSON value is walked recursively afterwards; real documents nest four or five levels.
 constexpr int max_json_depth = 256;
@@ -265,21 +276,114 @@ std::string size_text(unsigned long long w, unsigned long long h) {
     return std::to_string(w) + "x" + std::to_string(h);
 }
 
-// The most bytes a PNG of the canvas size needs: 8 bytes a pixel (16-bit RGBA) stored without
-// compression, with interlacing, filter bytes and chunk framing well within twice that, and room
-// for ancillary chunks.
-std::uint64_t layer_limit(long long width, long long height) {
-    return 16 * static_cast<std::uint64_t>(width * height) + (1 << 20);
+std::uint32_t be32(char const* bytes) {
+    auto const* q = reinterpret_cast<unsigned char const*>(bytes);
+    return std::uint32_t(q[0]) << 24 | std::uint32_t(q[1]) << 16 | std::uint32_t(q[2]) << 8 | std::uint32_t(q[3]);
 }
 
-tov::image layer_image(tov::detail::zip_archive& archive, std::string const& name, long long width, long long height) {
-    buffer const bytes = archive_entry(archive, name, layer_limit(width, height));
-    auto const header = read_png_size(bytes);
-    if (header && (header->width != width || header->height != height))
-        fail(name + " is " + size_text(header->width, header->height) + " pixels, but the canvas is " +
-             size_text(width, height) + ".");
+// The PNG signature and the whole header chunk: what a layer's image is judged by before more of
+// it is read.
+constexpr std::size_t png_head_bytes = 8 + 12 + 13;
+
+// The most bytes a layer's PNG may take, from its header chunk (whose width and height are the
+// canvas's). Its image data is the filtered rows: a filter byte and the packed samples per row,
+// and at most 8 bytes a row in all for the filter bytes and partly filled bytes when interlacing
+// splits the row among up to four passes. A deflate encoder that does not fall back to storing
+// expands them by at most an eighth (9-bit fixed codes); 1 MiB more holds the other chunks. A
+// header that is no PNG's (a bit depth or colour type out of range) is taken at the largest
+// samples, and refused by the decoder.
+std::uint64_t layer_limit(char const* header_chunk) {
+    std::uint64_t const width = be32(header_chunk + 8), height = be32(header_chunk + 12);
+    unsigned const depth = static_cast<unsigned char>(header_chunk[16]);
+    unsigned const channels = [color_type = static_cast<unsigned char>(header_chunk[17])] {
+        switch (color_type) {
+        case 0:
+        case 3: return 1;
+        case 2: return 3;
+        case 4: return 2;
+        default: return 4;
+        }
+    }();
+    std::uint64_t const bits_per_pixel = std::min(depth, 16u) * channels;
+    std::uint64_t const rows = height * ((width * bits_per_pixel + 7) / 8 + 8);
+    return rows + rows / 8 + (1 << 20);
+}
+
+// What the visible layers' PNGs may take in all, and what is left of it.
+struct images_budget {
+    std::uint64_t left;
+    std::string limit;  // "N bytes, the limit for ...": the end of a refusal
+};
+
+// Reads a visible layer's PNG from its entry, chunk by chunk, and stops at its end (the IEND
+// chunk): an entry that holds more after it is refused after one byte, so the work follows the
+// image, not the padding. Every chunk's declared length is checked against the layer's limit and
+// what is left of the document's budget before its bytes are inflated. Bytes that do not follow
+// a PNG's structure (a wrong signature, a first chunk that is no header, an entry ending early)
+// are handed to the decoder as read, which refuses them in its own words.
+buffer layer_png(tov::detail::zip_archive& archive, std::string const& name, long long width, long long height,
+                 images_budget& budget) {
+    auto zip_step = [&name](auto&& step) {
+        try {
+            return step();
+        } catch (error const& e) {
+            fail(name + ": " + e.what());
+        }
+    };
+    tov::detail::zip_archive::entry file = zip_step([&] { return archive.open(name); });
+    buffer png;
+    std::uint64_t limit = png_head_bytes;
+    // Appends the next `count` bytes of the entry, in pieces, so that memory follows the bytes
+    // actually there; false when the entry ends first.
+    auto take = [&](std::uint64_t count) {
+        std::uint64_t const total = png.size() + count;
+        if (total > limit)
+            fail(name + " takes more than the " + std::to_string(limit) + " bytes that its " +
+                 size_text(width, height) + " image can need.");
+        if (total > budget.left)
+            fail(name + ": the layer images take more than " + budget.limit);
+        while (png.size() < total) {
+            std::size_t const done = png.size();
+            std::size_t const want = static_cast<std::size_t>(std::min<std::uint64_t>(total - done, 1 << 20));
+            png.resize(done + want);
+            std::size_t const got = zip_step([&] { return file.read(png.data() + done, want); });
+            png.resize(done + got);
+            if (got < want)
+                return false;
+        }
+        return true;
+    };
+
+    if (take(png_head_bytes)) {
+        if (auto const header = read_png_size(png)) {
+            if (header->width != width || header->height != height)
+                fail(name + " is " + size_text(header->width, header->height) + " pixels, but the canvas is " +
+                     size_text(width, height) + ".");
+            limit = layer_limit(png.data() + 8);
+            // Chunks: a 4-byte length (at most 2^31 - 1), the type, the data and a CRC.
+            while (take(8)) {
+                std::uint32_t const length = be32(png.data() + png.size() - 8);
+                bool const last = std::memcmp(png.data() + png.size() - 4, "IEND", 4) == 0;
+                if (length > 0x7FFFFFFF || !take(std::uint64_t(length) + 4))
+                    break;
+                if (last) {
+                    char after;
+                    if (zip_step([&] { return file.read(&after, 1); }) != 0)
+                        fail(name + " holds data after the end of its image.");
+                    break;
+                }
+            }
+        }
+    }
+    budget.left -= png.size();
+    return png;
+}
+
+tov::image layer_image(tov::detail::zip_archive& archive, std::string const& name, long long width, long long height,
+                       images_budget& budget) {
+    buffer const png = layer_png(archive, name, width, height, budget);
     try {
-        return load_png(bytes);
+        return load_png(png);
     } catch (error const& e) {
         fail(name + ": " + e.what());
     }
@@ -341,9 +445,14 @@ detail::doc_contents detail::read_doc(buffer const& bytes) {
         visible.push_back({i, alpha});
     }
     long long const layer_pixels = static_cast<long long>(visible.size()) * width * height;
+    std::string const layers_text = std::to_string(visible.size()) +
+                                    (visible.size() == 1 ? " visible layer of " : " visible layers of ") +
+                                    size_text(width, height) + " pixels";
     if (layer_pixels > max_layer_pixels)
-        fail(std::to_string(visible.size()) + " visible layers of " + size_text(width, height) +
-             " pixels exceed the limit of " + std::to_string(max_layer_pixels) + " layer pixels per document.");
+        fail(layers_text + " exceed the limit of " + std::to_string(max_layer_pixels) + " layer pixels per document.");
+    std::uint64_t const images_limit = image_bytes_per_pixel * static_cast<std::uint64_t>(layer_pixels) +
+                                       image_bytes_per_layer * visible.size() + image_bytes_extra;
+    images_budget budget{images_limit, std::to_string(images_limit) + " bytes, the limit for " + layers_text + "."};
 
     // The animations: consecutive tiles of the grid, durations in milliseconds.
     std::vector<doc_contents::animation> animations;
@@ -389,7 +498,8 @@ detail::doc_contents detail::read_doc(buffer const& bytes) {
     pixels.resize(static_cast<unsigned long long>(width * height * 4));
     auto* canvas_bytes = reinterpret_cast<std::uint8_t*>(pixels.data());
     for (auto layer = visible.rbegin(); layer != visible.rend(); ++layer)
-        draw_over(canvas_bytes, layer_image(archive, "layer" + std::to_string(layer->index) + ".png", width, height),
+        draw_over(canvas_bytes,
+                  layer_image(archive, "layer" + std::to_string(layer->index) + ".png", width, height, budget),
                   layer->alpha);
     return {make_ptr<tov::image>(image_info(image_format::RGBA, width, height), pixels), tile_width, tile_height,
             std::move(animations)};

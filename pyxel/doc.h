@@ -44,6 +44,9 @@ public:
     // untrusted: every failure throws tov::error naming the entry or field at fault. Canvases of
     // up to 4096 x 4096 pixels, visible layers of up to 64 Mi pixels in all (four of the largest
     // canvas), up to 65536 animation frames in all and a "docData.json" of up to 4 MiB are read.
+    // A layer's PNG is read up to its end chunk, which nothing may follow, and up to what its
+    // header's image can need; the visible layers' PNGs take at most 4 bytes a visible layer pixel,
+    // 1 KiB a layer and 1 MiB in all.
     explicit doc(buffer const& archive);
 
     // The composited canvas, RGBA, rows from the top.

@@ -13,8 +13,9 @@
 # Adding a target, for example for another loader:
 #   1. write <folder>/fuzz/fuzz_<name>.cpp defining
 #        extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
-#      which feeds the bytes to the loader, catches the errors the loader documents and lets
-#      anything else (another exception, a crash, a broken invariant: __builtin_trap()) fail;
+#      which holds a fuzz::input_heap_limit (tests/support/fuzz_heap_limit.h) while it feeds the
+#      bytes to the loader, catches the errors the loader documents and lets anything else
+#      (another exception, a crash, a broken invariant: __builtin_trap()) fail;
 #   2. in <folder>/CMakeLists.txt:
 #        tovra_add_fuzzer(fuzz_<name> "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_<name>.cpp" LIBS <libraries>)
 #      (nothing is built outside a fuzz tree);
@@ -34,10 +35,13 @@ configure_and_build() {
 }
 
 # libFuzzer stops at the first finding and leaves its input in build-fuzz/; standard output
-# (usage texts and the like) is closed.
+# (usage texts and the like) is closed. Amplification is a finding: one input may allocate at most
+# 512 MB, in one allocation (libFuzzer's malloc limit) or live at once (the targets' heap limit),
+# which no small input needs; a file of kilobytes that takes more is handled unsafely.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-flags=(-rss_limit_mb=2048 -malloc_limit_mb=1024 -close_fd_mask=1 -artifact_prefix="$build/")
+export TOVRA_FUZZ_HEAP_LIMIT_MB=512
+flags=(-rss_limit_mb=2048 -malloc_limit_mb="$TOVRA_FUZZ_HEAP_LIMIT_MB" -close_fd_mask=1 -artifact_prefix="$build/")
 
 corpus_of() { awk -v t="$1" '$1 == t { print $2 }' "$build/fuzzers.txt"; }
 

@@ -1,14 +1,17 @@
 // Fuzz target: a BMFont text description read and checked, its pages decoded, up to the point
-// where the page textures would be made. Pages are looked up in the library tests' data directory
-// (one 16x8 page, "font_0.png", beside "font.fnt"). Every failure must be an engine error; a font
-// read must hold together: pages of the common size, every glyph inside its page.
+// where the page textures would be made. Pages are looked up in the library tests' data directory:
+// "font_0.png" (16x8, beside "font.fnt") and "fuzz_page_16384.png" (a 1-bit gray page of 16384 x
+// 16384 pixels in 33 KB, for descriptions of that size to amplify). Every failure must be an engine
+// error; a font read must hold together: pages of the common size, every glyph inside its page.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "bmfont/load.h"
+#include "tests/support/fuzz_heap_limit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    fuzz::input_heap_limit const heap_limit;
     tov::buffer const description(std::string_view(reinterpret_cast<char const*>(data), size));
     try {
         auto const contents = tov::bmfont::detail::read_font(description, BMFONT_PAGE_DIR);

@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "core/image_loaders.h"
+#include "tests/support/fuzz_heap_limit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    fuzz::input_heap_limit const heap_limit;
     tov::buffer const bytes(std::string_view(reinterpret_cast<char const*>(data), size));
     try {
         tov::image const decoded = tov::load_png(bytes);

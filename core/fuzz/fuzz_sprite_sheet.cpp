@@ -1,5 +1,6 @@
 // Fuzz target: the sprite-sheet description reader on arbitrary text. Every failure must be one of
-// the JSON library's exceptions.
+// the refusals the reader documents: the JSON library's exceptions, or an engine error for an atlas
+// size out of range.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -7,12 +8,15 @@
 #include <nlohmann/json.hpp>
 
 #include "core/sprite_sheet.h"
+#include "tests/support/fuzz_heap_limit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    fuzz::input_heap_limit const heap_limit;
     tov::buffer const json(std::string_view(reinterpret_cast<char const*>(data), size));
     try {
         tov::sprite_sheet const sheet(json, tov::ptr<tov::texture>());
     } catch (nlohmann::json::exception const&) {
+    } catch (tov::error const&) {
     }
     return 0;
 }

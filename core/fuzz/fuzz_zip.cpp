@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "core/zip.h"
+#include "tests/support/fuzz_heap_limit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    fuzz::input_heap_limit const heap_limit;
     if (size == 0)
         return 0;
     constexpr std::uint64_t limit = 4 << 20;

@@ -145,3 +145,42 @@ TEST(Zip, OneOpenArchiveReadsManyEntries) {
     EXPECT_THROW(archive.read("c", 1), tov::error);
     EXPECT_EQ(text(archive.read("a", tov::detail::no_zip_limit)), "alpha");
 }
+
+// A reader can take an entry in pieces and stop where the content it expects ends; the entry's end
+// is checked when a read reaches it, not before.
+TEST(Zip, EntriesAreReadInPiecesAndCheckedAtTheirEnd) {
+    fixtures::zip_entry corrupt{"corrupt", "checksummed data"};
+    corrupt.corrupt_data = true;
+    fixtures::zip_entry hiding{"hiding", std::string(100, 'h')};
+    hiding.size_delta = -96;  // records 4 bytes, holds 100
+    auto const bytes = fixtures::to_buffer(fixtures::zip({{"ten", "0123456789"}, corrupt, hiding}));
+    tov::detail::zip_archive archive(bytes);
+    char piece[8];
+    auto error_of = [&](tov::detail::zip_archive::entry& entry, std::size_t count) -> std::string {
+        try {
+            return "read " + std::to_string(entry.read(piece, count));
+        } catch (tov::error const& e) {
+            return e.what();
+        }
+    };
+
+    auto ten = archive.open("ten");
+    EXPECT_EQ(ten.size(), 10u);
+    EXPECT_EQ(ten.read(piece, 4), 4u);
+    EXPECT_EQ(std::string(piece, 4), "0123");
+    EXPECT_EQ(ten.read(piece, 8), 6u);
+    EXPECT_EQ(std::string(piece, 6), "456789");
+    EXPECT_EQ(ten.read(piece, 8), 0u);
+
+    auto damaged = archive.open("corrupt");
+    EXPECT_EQ(error_of(damaged, 8), "read 8");
+    EXPECT_EQ(error_of(damaged, 8), "read 8");
+    EXPECT_EQ(error_of(damaged, 1), "Error while decompressing ZIP entry.");
+
+    auto longer = archive.open("hiding");
+    EXPECT_EQ(longer.size(), 4u);
+    EXPECT_EQ(error_of(longer, 8), "Error while decompressing ZIP entry.");
+
+    // An entry left before its end is simply closed.
+    EXPECT_EQ(archive.open("ten").read(piece, 2), 2u);
+}

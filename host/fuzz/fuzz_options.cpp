@@ -1,19 +1,24 @@
 // Fuzz target: the host's command line and "setup.json". The input is split at NUL bytes: the
 // first part is the project's "setup.json", the others are command-line arguments, given before
-// the project path (a scratch directory of this process). Every failure must be an exception,
-// as the host's main expects.
+// the project path (a scratch directory of this process). Every failure must be one of the
+// refusals the reader documents: the option library's error for the command line, an engine error
+// for a "setup.json" that cannot be read, the JSON library's for one without a string "main".
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <boost/program_options/errors.hpp>
+#include <nlohmann/json.hpp>
+
+#include "core/error.h"
 #include "host/options.h"
+#include "tests/support/fuzz_heap_limit.h"
 
 namespace {
 
@@ -34,6 +39,7 @@ std::string project() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    fuzz::input_heap_limit const heap_limit;
     std::vector<std::string> parts(1);
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == 0)
@@ -53,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     argv.push_back(nullptr);
     try {
         tovjs::optionsFromCommandLine(int(argv.size() - 1), argv.data());
-    } catch (std::exception const&) {
+    } catch (boost::program_options::error const&) {
+    } catch (tov::error const&) {
+    } catch (nlohmann::json::exception const&) {
     }
     return 0;
 }

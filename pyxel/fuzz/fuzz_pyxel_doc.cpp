@@ -13,6 +13,7 @@
 
 #include "core/tests/fixtures.h"
 #include "pyxel/doc.h"
+#include "tests/support/fuzz_heap_limit.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ tov::buffer archive_around(std::string_view doc_data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    fuzz::input_heap_limit const heap_limit;
     std::string_view const input(reinterpret_cast<char const*>(data), size);
     tov::buffer const archive = input.substr(0, 2) == "PK" ? tov::buffer(input) : archive_around(input);
     try {

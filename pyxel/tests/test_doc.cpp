@@ -389,20 +389,62 @@ TEST_F(PyxelDoc, EntriesAreReadUpToTheirLimits) {
     EXPECT_EQ(load_error(archive(spaces + " {}")), over);
     // 16 MiB from 254 bytes of bzip2: refused before anything is inflated.
     EXPECT_EQ(load_error(hostile("oversized_doc_data.pyxel")), over);
+}
 
-    // A layer may hold what any PNG of the canvas size needs: 16 bytes a pixel and 1 MiB.
-    std::uint64_t const layer_limit = 16 * 16 * 8 + (1 << 20);
+// A layer's PNG is read chunk by chunk up to its IEND chunk, each chunk's declared length checked
+// before its bytes are inflated: against what the header's image can need (its filtered rows with
+// 8 bytes a row for filtering and interlacing, an eighth more, and 1 MiB for other chunks), and
+// against what the visible layers may take in all (4 bytes a pixel, 1 KiB a layer and 1 MiB).
+TEST_F(PyxelDoc, LayerImagesAreReadUpToTheirEndWithinTheirLimits) {
     std::string const picture = fixtures::png(16, 8, 8, 6, solid_rows(16, 8));
+    std::uint64_t const rows = 8 * (16 * 4 + 8);
+    std::uint64_t const layer_limit = rows + rows / 8 + (1 << 20);  // 1049224
+    // The picture with a private chunk before its image data, `size` bytes in all.
     auto padded = [&](std::uint64_t size) {
         std::string chunk;
         fixtures::png_chunk(chunk, "prVt", std::string(size - picture.size() - 12, 'p'));
         return fixtures::png(16, 8, 8, 6, solid_rows(16, 8), chunk);
     };
-    pyxel::doc const largest(archive(small_doc().dump(), padded(layer_limit)));
-    EXPECT_EQ(largest.image()->data()[0], 0x10);
-    EXPECT_EQ(load_error(archive(small_doc().dump(), padded(layer_limit + 1))),
-              "Invalid Pyxel document: layer0.png: ZIP entry exceeds the limit of " + std::to_string(layer_limit) +
-                  " bytes.");
+    // The signature and header of the picture, then a chunk that only declares its length.
+    auto declaring = [&](std::uint32_t length) {
+        std::string png = picture.substr(0, 33);
+        fixtures::put32be(png, length);
+        return png + "prVt" + std::string(100, 'p');
+    };
+    json three = small_doc();
+    three["canvas"]["numLayers"] = 3;
+    three["canvas"]["layers"]["1"] = three["canvas"]["layers"]["2"] = three["canvas"]["layers"]["0"];
+    auto three_layers = [&](std::string const& each) {
+        return fixtures::to_buffer(fixtures::zip(
+            {{"docData.json", three.dump()}, {"layer0.png", each}, {"layer1.png", each}, {"layer2.png", each}}));
+    };
+    std::string const too_large =
+        " takes more than the " + std::to_string(layer_limit) + " bytes that its 16x8 image can need.";
+    std::uint64_t const three_limit = 4 * 3 * 16 * 8 + 3 * 1024 + (1 << 20);  // 1053184
+
+    struct {
+        buffer bytes;
+        std::string message;
+    } const cases[] = {
+        {archive(small_doc().dump(), picture + '\0'), "layer0.png holds data after the end of its image."},
+        {archive(small_doc().dump(), picture + std::string(100000, '\0')),
+         "layer0.png holds data after the end of its image."},
+        {archive(small_doc().dump(), padded(layer_limit)), "(loaded)"},
+        {archive(small_doc().dump(), padded(layer_limit + 1)), "layer0.png" + too_large},
+        {archive(small_doc().dump(), declaring(0x7FFFFFFF)), "layer0.png" + too_large},
+        // Layers are drawn, and so read, bottom first: the third one read passes the budget.
+        {three_layers(padded(350000)), "(loaded)"},
+        {three_layers(padded(360000)), "layer0.png: the layer images take more than " + std::to_string(three_limit) +
+                                           " bytes, the limit for 3 visible layers of 16x8 pixels."},
+        // Bytes that break off a PNG's structure go to the decoder as they are.
+        {archive(small_doc().dump(), picture.substr(0, picture.size() - 12)),
+         "layer0.png: PNG error: Input buffer overflow."},
+        {archive(small_doc().dump(), picture.substr(0, 20)), "layer0.png: PNG error: Input buffer overflow."},
+    };
+    for (auto const& c : cases) {
+        std::string const message = load_error(c.bytes);
+        EXPECT_EQ(message, c.message == "(loaded)" ? c.message : "Invalid Pyxel document: " + c.message);
+    }
 }
 
 TEST_F(PyxelDoc, LayerPixelsAndAmbiguousArchivesAreRefused) {

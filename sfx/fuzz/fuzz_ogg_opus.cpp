@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "sfx/ogg_opus.h"
+#include "tests/support/fuzz_heap_limit.h"
 
 // opusfile 0.12 loses the first link's comment tags (some 100 bytes) when opening a seekable stream
 // fails in certain ways (OP_EBADTIMESTAMP after a good header; seed "opusfile_tags_leak"): its own
@@ -13,6 +14,7 @@
 extern "C" char const* __lsan_default_suppressions() { return "leak:libopusfile.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    fuzz::input_heap_limit const heap_limit;
     tov::buffer const encoded(std::string_view(reinterpret_cast<char const*>(data), size));
     try {
         tov::sfx::sample const decoded = tov::sfx::load_ogg_opus(encoded);

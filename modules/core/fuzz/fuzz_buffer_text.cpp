@@ -15,6 +15,7 @@
 #include <duktape.h>
 
 #include "duk/text.h"
+#include "tests/support/fuzz_heap_limit.h"
 #include "tovjs/module_info.h"
 #include "tovjs/options.h"
 
@@ -116,6 +117,7 @@ duk_ret_t size_of(duk_context* ctx, void*) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    fuzz::input_heap_limit const heap_limit;
     duk_context* const ctx = heap();
     std::string_view const native(reinterpret_cast<char const*>(data), size);
 
