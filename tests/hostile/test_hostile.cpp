@@ -104,14 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileRun{"WithoutAWindowCheckingLeaks", false, "\"seed\": 8, \"calls\": 1500", randomFloors, 85}),
     [](testing::TestParamInfo<HostileRun> const& info) { return std::string(info.param.name); });
 
-// The systematic mode on the calls that take and drop counted handles and finalize records: the
-// iterator functions of the sound module's and the sample module's lists, finalize, clone, a
-// constructor and a setter, a collection landing at each of their allocations in turn. Disabled
-// until the counted handles keep their count across their own allocations and finalize finds a
-// record again after its last allocation: it finds both faults (AddressSanitizer: a read of freed
-// memory in duk_push_heapptr from an iterator's next step, and in finalize_own_record; release: the
-// fatal "handle corrupted (decRef, get object info)" and a crash). Run it with
-// --gtest_also_run_disabled_tests.
+// The systematic mode on the calls that take and drop counted handles and finalize records and
+// iterator functions: the iterator functions of the sound module's and the sample module's lists,
+// finalize of an object and of an iterator function, clone, a constructor and a setter, a
+// collection landing at each of their allocations in turn (about 4 s in a release build). Disabled
+// until counted handles keep their count across their own allocations and finalize finds a record
+// or a callable again after its last allocation: it finds those faults (AddressSanitizer: a read
+// of freed memory in duk_push_heapptr from an iterator's next step, in finalize_own_record and in
+// function_finalizer; release: the fatal "handle corrupted (decRef, get object info)" or a
+// crash). Run it with --gtest_also_run_disabled_tests.
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_Systematic, HostileScript,
     testing::Values(HostileRun{
@@ -120,8 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         "\"seed\": 1, \"mode\": \"systematic\", \"sites\": [\"tovra-sample.colours [Symbol.iterator]()\", "
         "\"tovra-sample.colours next()\", \"tovra-sfx.enumerateDevices [Symbol.iterator]()\", \"finalize\", "
         "\"finalize tovra-sample.colours iterator function\", \"Rect2 clone\", \"Rect2 constructor\", "
-        "\"Sprite.size =\"]",
-        {{"working", 8}, {"landingsInside", 60}, {"finalizedInside", 20}},
+        "\"DRect2.a =\"]",
+        // Counted with those faults mended by hand: 8 call sites (9 calls: Rect2 has two
+        // constructors) swept through, 115 landings inside them and 72 finalizations inside, the
+        // iterator function's finalize aside.
+        {{"working", 9}, {"landingsInside", 100}, {"finalizedInside", 60}},
         100}),
     [](testing::TestParamInfo<HostileRun> const& info) { return std::string(info.param.name); });
 
