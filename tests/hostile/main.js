@@ -60,22 +60,28 @@ function chance(p) { return random() < p; }
 // Texts: a string is well-formed engine text when every lead byte of its bytes starts a 1-, 2- or
 // 3-byte sequence; a 0x80-0x82 or 0xFF byte where a character starts makes a slice a Symbol.
 var forged = [];
-// The scan reads the hex digits by their character codes, so that it allocates little: every
-// allocation of script code is one at which a collection does not land inside a native call.
-function hexByte(hex, i) {
-    function digit(c) { return c < 0x61 ? c - 0x30 : c - 0x61 + 10; }
-    return digit(hex.charCodeAt(i)) * 16 + digit(hex.charCodeAt(i + 1));
+// Text of ASCII characters alone is ASCII bytes, which hold no lead byte of a Symbol: only other
+// text is read byte by byte, its hex digits by their character codes (no string made per byte).
+// The engine's regular expressions refuse text that is no UTF-8 at all: that is read too.
+var NOT_ASCII = /[^\x00-\x7f]/;
+function isAscii(s) {
+    try {
+        return !NOT_ASCII.test(s);
+    } catch (e) {
+        return false;
+    }
 }
+function hexDigit(c) { return c < 0x61 ? c - 0x30 : c - 0x61 + 10; }
+function hexByte(hex, i) { return hexDigit(hex.charCodeAt(i)) * 16 + hexDigit(hex.charCodeAt(i + 1)); }
 function scanText(s, where) {
-    if (typeof s !== "string")
+    if (typeof s !== "string" || isAscii(s))
         return;
-    var hex = Duktape.enc("hex", s), i = 0, bad = -1, ascii = true;
+    var hex = Duktape.enc("hex", s), i = 0, bad = -1;
     while (i < hex.length && bad < 0) {
         var lead = hexByte(hex, i), size = lead < 0x80 ? 1 : lead >= 0xc2 && lead < 0xe0 ? 2 :
             lead >= 0xe0 && lead < 0xf0 ? 3 : 0;
         if (size === 0)
             bad = i / 2;
-        ascii = ascii && size === 1;
         for (var k = 1; k < size && bad < 0; k++) {
             var next = hexByte(hex, i + 2 * k);
             if (!(next >= 0x80 && next < 0xc0))
@@ -83,8 +89,7 @@ function scanText(s, where) {
         }
         i += 2 * Math.max(size, 1);
     }
-    // Text of ASCII bytes alone has no slice that is a Symbol.
-    for (var j = 0; !ascii && j < s.length && j < 256 && bad < 0; j++)
+    for (var j = 0; j < s.length && j < 256 && bad < 0; j++)
         if (typeof s.slice(j) !== "string")
             bad = j;
     if (bad >= 0 && forged.length < 20)

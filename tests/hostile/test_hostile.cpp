@@ -91,17 +91,17 @@ TEST_P(HostileScript, ForgesNoKeyBreaksNothingAndDoesWhatItClaims) {
     EXPECT_GE(counts.at("reached") * 100, counts.at("sites") * run.reachedPercent) << output;
 }
 
-// Seeded random runs: about 8 s each in a release build, under a minute under the sanitizers.
-// Their counts (the same in every build) were: finalized 323 and 363, of them inside native
-// calls 9 and 6; finalizer actions inside native calls 117 and 114, acting 33 and 28; hostile
-// byte inputs 41 and 58; call sites reached 626 and 591 of 637.
+// Seeded random runs: about 4 s each in a release build, 20 s under the sanitizers. Their counts
+// (the same in every build of this code) were: finalized 310 and 377, of them inside native calls
+// 20 and 13; finalizer actions inside native calls 144 and 144, acting 61 and 54; hostile byte
+// inputs 35 and 62; call sites reached 630 and 591 of 637.
 Counts const randomFloors = {
-    {"finalized", 150}, {"finalizedInside", 3}, {"actionsInside", 50}, {"actedInside", 12}, {"hostileInputs", 20}};
+    {"finalized", 150}, {"finalizedInside", 5}, {"actionsInside", 60}, {"actedInside", 25}, {"hostileInputs", 20}};
 
 INSTANTIATE_TEST_SUITE_P(
     Seeded, HostileScript,
-    testing::Values(HostileRun{"InAWindow", true, "\"seed\": 7, \"calls\": 1500", randomFloors, 90},
-                    HostileRun{"WithoutAWindowCheckingLeaks", false, "\"seed\": 8, \"calls\": 1500", randomFloors, 85}),
+    testing::Values(HostileRun{"InAWindow", true, "\"seed\": 7, \"calls\": 1500", randomFloors, 95},
+                    HostileRun{"WithoutAWindowCheckingLeaks", false, "\"seed\": 8, \"calls\": 1500", randomFloors, 88}),
     [](testing::TestParamInfo<HostileRun> const& info) { return std::string(info.param.name); });
 
 // The systematic mode on the calls that take and drop counted handles and finalize records and
