@@ -1088,10 +1088,11 @@ function landOnce(makeRound, offset) {
 // after the plain ones onwards, until two landings in a row come after the call, or `limit`
 // landings. visit(outcome) sees each landing. A heap that grew or shrank by enough to move the
 // next collection (the engine counts in steps of 256 objects) shows as a landing far before or
-// after: the calibration is made again and the landing repeated.
-function landEverywhere(makeRound, limit, visit) {
-    var period = calibrate(makeRound), after = 0, landings = 0, recalibrated = 0, summary = {inside: 0, landings: 0,
-        complete: false};
+// after: the calibration is made again and the landing repeated. `period` is a calibration made
+// for rounds like these, or null; the summary holds the one used last.
+function landEverywhere(makeRound, limit, visit, period) {
+    period = period || calibrate(makeRound);
+    var after = 0, landings = 0, recalibrated = 0, summary = {inside: 0, landings: 0, complete: false};
     for (var k = 0; landings < limit && k < period.singles; k++) {
         var outcome = landOnce(makeRound, {chunks: period.chunks, singles: period.singles - 1 - k});
         var moved = outcome.where === "before" || (outcome.where === "after" && outcome.rest > 1000);
@@ -1114,6 +1115,7 @@ function landEverywhere(makeRound, limit, visit) {
             break;
         }
     }
+    summary.period = period;
     return summary;
 }
 
@@ -1126,8 +1128,8 @@ function checkAccounting() {
             return {fn: fn, act: function () {}, call: function () { return invoke(fn, null, args); }};
         };
     }
-    var empty = landEverywhere(round(core.finalize, [5]), 8, function () {});
-    var vec = landEverywhere(round(core.Vec2, [1, 2]), 8, function () {});
+    var empty = landEverywhere(round(core.finalize, [5]), 8, function () {}, null);
+    var vec = landEverywhere(round(core.Vec2, [1, 2]), 8, function () {}, empty.period);
     t.test("a native call that allocates nothing sees no finalizer", function () {
         t.eq(empty.inside, 0, "inside");
         t.ok(empty.complete, "the landings went past it");
@@ -1262,7 +1264,7 @@ function sweepSite(site, index) {
         return;
     sweep.working++;
     reached[site.label] = (reached[site.label] || 0) + 1;
-    var programs = config.programs || PROGRAMS;
+    var programs = config.programs || PROGRAMS, period = null;
     programs.forEach(function (program) {
         var summary = landEverywhere(function () { return siteRound(site, state, program); }, config.landings || 200,
                                      function (outcome) {
@@ -1275,7 +1277,8 @@ function sweepSite(site, index) {
             scanResult(outcome.result, site.label);
             if (outcome.where !== "before")
                 afterLanding(outcome);
-        });
+        }, period);
+        period = summary.period;
         sweep.landings += summary.landings;
         sweep.inside += summary.inside;
         if (summary.complete)
@@ -1327,6 +1330,12 @@ if (systematicMode) {
     // The sites of this run: those named, or `count` of them from the one at `first` on (after the
     // last comes the first); the rest of the table goes, so that the heap (and the allocations
     // between two collections) stays small.
+    // The calls of the binding's own machinery (iterators, finalize, functions, clone) come first,
+    // in this order, so that a short run reaches them.
+    var order = ["iterator", "next", "finalize", "finalizeFunction", "function", "clone", "text", "directory"];
+    sites = order.reduce(function (sorted, kind) {
+        return sorted.concat(sites.filter(function (site) { return site.kind === kind; }));
+    }, []).concat(sites.filter(function (site) { return order.indexOf(site.kind) < 0; }));
     var first = (config.first || 0) % sites.length, count = Math.min(config.count || sites.length, sites.length);
     sites = config.sites ? sites.filter(function (site) { return config.sites.indexOf(site.label) >= 0; }) :
         sites.slice(first, first + count).concat(sites.slice(0, Math.max(first + count - sites.length, 0)));
