@@ -1327,15 +1327,15 @@ function seedPools() {
 
 var allSites = sites.length;
 if (systematicMode) {
-    // The sites of this run: those named, or `count` of them from the one at `first` on (after the
-    // last comes the first); the rest of the table goes, so that the heap (and the allocations
-    // between two collections) stays small.
     // The calls of the binding's own machinery (iterators, finalize, functions, clone) come first,
     // in this order, so that a short run reaches them.
     var order = ["iterator", "next", "finalize", "finalizeFunction", "function", "clone", "text", "directory"];
     sites = order.reduce(function (sorted, kind) {
         return sorted.concat(sites.filter(function (site) { return site.kind === kind; }));
     }, []).concat(sites.filter(function (site) { return order.indexOf(site.kind) < 0; }));
+    // The sites of this run: those named, or `count` of them from the one at `first` on (after the
+    // last comes the first); the rest of the table goes, so that the heap (and the allocations
+    // between two collections) stays small.
     var first = (config.first || 0) % sites.length, count = Math.min(config.count || sites.length, sites.length);
     sites = config.sites ? sites.filter(function (site) { return config.sites.indexOf(site.label) >= 0; }) :
         sites.slice(first, first + count).concat(sites.slice(0, Math.max(first + count - sites.length, 0)));
