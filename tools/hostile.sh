@@ -5,12 +5,20 @@
 # systematic sweep of about a minute (a collection landing at every allocation of one call of each
 # call site in turn), which goes on with the next call sites in the next turn, round the table.
 # Seeds count up from the first. Every run must end with status 0 and "0 failed"; the first that
-# does not stops the loop and its output is kept.
+# does not stops the loop and its output is kept. With --sites, one systematic sweep of the call
+# sites named (labels as the script prints them: "finalize", "Vec2.add", "Rect2 constructor",
+# "tovra-sfx.enumerateDevices [Symbol.iterator]()") and its whole output.
 # Sound goes to OpenAL's null output.
 # Usage: tools/hostile.sh [build-dir] [minutes] [first-seed]   (default: build-sanitize 5 1)
+#        tools/hostile.sh [build-dir] --sites LABEL...
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tree="$(cd "${1:-$root/build-sanitize}" && pwd)"
+sites=()
+if [ "${2:-}" = "--sites" ]; then
+  sites=("${@:3}")
+  [ ${#sites[@]} -gt 0 ] || { echo "--sites needs at least one label" >&2; exit 2; }
+fi
 minutes="${2:-5}"
 seed="${3:-1}"
 cmake --build "$tree" --target hostile_suite tovrajs tovrajs-core tovrajs-sfx tovrajs-pyxel tovrajs-bmfont \
@@ -31,6 +39,17 @@ touch "$template/names/A"$'\xff\xff'"dukcpp_objInfo" "$template/names/"$'\x80\x8
 export ALSOFT_DRIVERS=null TOVJS_MODULE_PATH="$tree/sample-module"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ASAN_OPTIONS="detect_leaks=0" "$tree/bin/tovrajs" --doc-path "$template/docs" "$template" >/dev/null 2>&1
+
+if [ ${#sites[@]} -gt 0 ]; then
+  cp -r "$template" "$project"
+  labels="$(printf '"%s", ' "${sites[@]}")"
+  printf '{"seed": 1, "mode": "systematic", "sites": [%s], "verbose": true}\n' "${labels%, }" \
+    >"$project/hostile.json"
+  status=0
+  (cd "$project" && ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0}:detect_leaks=0" \
+    "$root/tools/with-display.sh" "$tree/bin/tovrajs" .) || status=$?
+  exit "$status"
+fi
 
 end=$(($(date +%s) + minutes * 60))
 runs=0
