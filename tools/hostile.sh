@@ -2,14 +2,23 @@
 # Runs the hostile script of tests/hostile against a built tree for some minutes, in turns of three
 # runs: a random run of about a minute in a window (the GL classes reached; leak checking off, since
 # GL drivers leak on purpose), one without a window (leak checking on in a sanitizer tree), and a
-# systematic sweep of one sixteenth of the classes (every call made with a collection landing inside
-# it, as the script suites' finalizedInCall does). Seeds count up from the first. Every run must end
-# with status 0 and "0 failed"; the first that does not stops the loop and its output is kept.
+# systematic sweep of about a minute (a collection landing at every allocation of one call of each
+# call site in turn), which goes on with the next call sites in the next turn, round the table.
+# Seeds count up from the first. Every run must end with status 0 and "0 failed"; the first that
+# does not stops the loop and its output is kept. With --sites, one systematic sweep of the call
+# sites named (labels as the script prints them: "finalize", "Vec2.add", "Rect2 constructor",
+# "tovra-sfx.enumerateDevices [Symbol.iterator]()") and its whole output.
 # Sound goes to OpenAL's null output.
 # Usage: tools/hostile.sh [build-dir] [minutes] [first-seed]   (default: build-sanitize 5 1)
+#        tools/hostile.sh [build-dir] --sites LABEL...
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tree="$(cd "${1:-$root/build-sanitize}" && pwd)"
+sites=()
+if [ "${2:-}" = "--sites" ]; then
+  sites=("${@:3}")
+  [ ${#sites[@]} -gt 0 ] || { echo "--sites needs at least one label" >&2; exit 2; }
+fi
 minutes="${2:-5}"
 seed="${3:-1}"
 cmake --build "$tree" --target hostile_suite tovrajs tovrajs-core tovrajs-sfx tovrajs-pyxel tovrajs-bmfont \
@@ -31,9 +40,20 @@ export ALSOFT_DRIVERS=null TOVJS_MODULE_PATH="$tree/sample-module"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ASAN_OPTIONS="detect_leaks=0" "$tree/bin/tovrajs" --doc-path "$template/docs" "$template" >/dev/null 2>&1
 
+if [ ${#sites[@]} -gt 0 ]; then
+  cp -r "$template" "$project"
+  labels="$(printf '"%s", ' "${sites[@]}")"
+  printf '{"seed": 1, "mode": "systematic", "sites": [%s], "verbose": true}\n' "${labels%, }" \
+    >"$project/hostile.json"
+  status=0
+  (cd "$project" && ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0}:detect_leaks=0" \
+    "$root/tools/with-display.sh" "$tree/bin/tovrajs" .) || status=$?
+  exit "$status"
+fi
+
 end=$(($(date +%s) + minutes * 60))
 runs=0
-shard=0
+first=0
 while [ "$(date +%s)" -lt "$end" ]; do
   left=$((end - $(date +%s)))
   seconds=$((left < 60 ? (left < 10 ? 10 : left) : 60))
@@ -44,9 +64,8 @@ while [ "$(date +%s)" -lt "$end" ]; do
   esac
   rm -rf "$project"
   cp -r "$template" "$project"
-  printf '{"seed": %d, "seconds": %d, "window": %s, "mode": "%s", "shards": 16, "shard": %d, "verbose": true}\n' \
-    "$seed" "$seconds" "$window" "$mode" "$shard" >"$project/hostile.json"
-  [ "$mode" = systematic ] && shard=$(((shard + 1) % 16))
+  printf '{"seed": %d, "seconds": %d, "window": %s, "mode": "%s", "first": %d, "count": 64, "verbose": true}\n' \
+    "$seed" "$seconds" "$window" "$mode" "$first" >"$project/hostile.json"
   leaks=$([ "$window" = true ] && echo 0 || echo 1)
   status=0
   (cd "$project" && ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0}:detect_leaks=$leaks" \
@@ -59,6 +78,11 @@ while [ "$(date +%s)" -lt "$end" ]; do
     echo "run with seed $seed failed (status $status); output kept in $kept" >&2
     tail -n 40 "$work/err" >&2
     exit 1
+  fi
+  # "hostile: swept N of M sites of T (...)": the next sweep starts after the last site swept.
+  if [ "$mode" = systematic ]; then
+    read -r swept total < <(sed -n 's/^hostile: swept \([0-9]*\) of [0-9]* sites of \([0-9]*\) .*/\1 \2/p' "$work/out")
+    first=$(((first + swept) % total))
   fi
   runs=$((runs + 1))
   seed=$((seed + 1))

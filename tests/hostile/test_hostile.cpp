@@ -2,9 +2,15 @@
 // once in a window, so that the GL classes are reached too, and once without one, with the leak
 // checker on (GL drivers leak on purpose, so the window run cannot check leaks). The sanitizer
 // build turns any read of freed memory into a failure; the script itself fails on a text from
-// native code that holds a hidden key. tools/hostile.sh runs the same script for minutes.
+// native code that holds a hidden key, and on accounting that counts finalizers inside native
+// calls where none ran. A run that does less than it claims fails too: its "hostile: counts" line
+// must reach the floors of the run (real finalizations, finalizer actions that acted inside native
+// calls, hostile byte inputs made, call sites reached). tools/hostile.sh runs the same script for
+// minutes.
 #include <cstdlib>
+#include <map>
 #include <ostream>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,17 +19,35 @@
 
 namespace {
 
+// The least a run must have done, for each name of its counts line.
+using Counts = std::map<std::string, long>;
+
 struct HostileRun {
     char const* name;
     bool window;
-    unsigned seed;
+    std::string config;  // hostile.json, without the window
+    Counts floors;
+    int reachedPercent;  // of the call sites of the run
 };
 
 void PrintTo(HostileRun const& run, std::ostream* out) { *out << run.name; }
 
+// "hostile: counts sites=637 reached=591 ..." -> {sites: 637, reached: 591, ...}
+Counts countsOf(std::string const& out) {
+    Counts counts;
+    std::smatch line;
+    if (!std::regex_search(out, line, std::regex("hostile: counts ([^\n]*)")))
+        return counts;
+    std::string const text = line[1];
+    std::regex const pair("(\\w+)=(\\d+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pair); it != std::sregex_iterator(); ++it)
+        counts[(*it)[1]] = std::stol((*it)[2]);
+    return counts;
+}
+
 class HostileScript : public testing::TestWithParam<HostileRun> {};
 
-TEST_P(HostileScript, ForgesNoKeyAndBreaksNothing) {
+TEST_P(HostileScript, ForgesNoKeyBreaksNothingAndDoesWhatItClaims) {
     HostileRun const run = GetParam();
     if (run.window && !std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under tools/with-display.sh)";
@@ -31,8 +55,8 @@ TEST_P(HostileScript, ForgesNoKeyAndBreaksNothing) {
     host_test::RunOptions options;
     options.env["ALSOFT_DRIVERS"] = "null";
     options.env["TOVJS_MODULE_PATH"] = TOVRA_SAMPLE_MODULE_DIR;
-    // The common time limit holds it: about 7 s in a release build, half a minute under the
-    // sanitizers, nearly three minutes under the sanitizers on a heavily loaded machine.
+    // The common time limit holds it: a few seconds in a release build, under half a minute under
+    // the sanitizers, a few minutes under the sanitizers on a heavily loaded machine.
     if (!run.window) {
         char const* inherited = std::getenv("ASAN_OPTIONS");
         options.env["ASAN_OPTIONS"] = std::string(inherited ? inherited : "") + ":detect_leaks=1";
@@ -52,16 +76,58 @@ TEST_P(HostileScript, ForgesNoKeyAndBreaksNothing) {
                              "");
         host_test::writeFile(project / "names" / "\x80\x81\x82", "");
         host_test::writeFile(project / "hostile.json",
-                             "{\"seed\": " + std::to_string(run.seed) +
-                                 ", \"calls\": 1500, \"window\": " + (run.window ? "true" : "false") + "}");
+                             "{" + run.config + ", \"window\": " + (run.window ? "true" : "false") + "}");
     };
     auto const result = host_test::runScriptSuite(HOSTILE_SUITE_DIR, TOVRA_SCRIPT_HARNESS, options, false, prepare);
-    EXPECT_TRUE(result.ok()) << "status " << result.run.status << "\n" << result.run.out << result.run.err;
+    std::string const output = result.run.out + result.run.err;
+    ASSERT_TRUE(result.ok()) << "status " << result.run.status << "\n" << output;
+
+    Counts const counts = countsOf(result.run.out);
+    ASSERT_FALSE(counts.empty()) << "no counts line\n" << output;
+    for (auto const& [name, floor] : run.floors) {
+        auto const found = counts.find(name);
+        ASSERT_NE(found, counts.end()) << name << " not counted\n" << output;
+        EXPECT_GE(found->second, floor) << name << "\n" << output;
+    }
+    EXPECT_GE(counts.at("reached") * 100, counts.at("sites") * run.reachedPercent) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeded, HostileScript,
-                         testing::Values(HostileRun{"InAWindow", true, 7},
-                                         HostileRun{"WithoutAWindowCheckingLeaks", false, 8}),
-                         [](testing::TestParamInfo<HostileRun> const& info) { return std::string(info.param.name); });
+// Seeded random runs: about 4 s each in a release build, 20 s under the sanitizers. Their counts
+// (the same in every build of this code) were: finalized 310 and 377, of them inside native calls
+// 20 and 13; finalizer actions inside native calls 144 and 144, acting 61 and 54; hostile byte
+// inputs 35 and 62; call sites reached 630 and 591 of 637.
+Counts const randomFloors = {
+    {"finalized", 150}, {"finalizedInside", 5}, {"actionsInside", 60}, {"actedInside", 25}, {"hostileInputs", 20}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeded, HostileScript,
+    testing::Values(HostileRun{"InAWindow", true, "\"seed\": 7, \"calls\": 1500", randomFloors, 95},
+                    HostileRun{"WithoutAWindowCheckingLeaks", false, "\"seed\": 8, \"calls\": 1500", randomFloors, 88}),
+    [](testing::TestParamInfo<HostileRun> const& info) { return std::string(info.param.name); });
+
+// The systematic mode on the calls that take and drop counted handles and finalize records and
+// iterator functions: the iterator functions of the sound module's and the sample module's lists,
+// finalize of an object and of an iterator function, clone, a constructor and a setter, a
+// collection landing at each of their allocations in turn (about 4 s in a release build). Disabled
+// until counted handles keep their count across their own allocations and finalize finds a record
+// or a callable again after its last allocation: it finds those faults (AddressSanitizer: a read
+// of freed memory in duk_push_heapptr from an iterator's next step, in finalize_own_record and in
+// function_finalizer; release: the fatal "handle corrupted (decRef, get object info)" or a
+// crash). Run it with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_Systematic, HostileScript,
+    testing::Values(HostileRun{
+        "Sweep",
+        false,
+        "\"seed\": 1, \"mode\": \"systematic\", \"sites\": [\"tovra-sample.colours [Symbol.iterator]()\", "
+        "\"tovra-sample.colours next()\", \"tovra-sfx.enumerateDevices [Symbol.iterator]()\", \"finalize\", "
+        "\"finalize tovra-sample.colours iterator function\", \"Rect2 clone\", \"Rect2 constructor\", "
+        "\"DRect2.a =\"]",
+        // Counted with those faults mended by hand: 8 call sites (9 calls: Rect2 has two
+        // constructors) swept through, 115 landings inside them and 72 finalizations inside, the
+        // iterator function's finalize aside.
+        {{"working", 9}, {"landingsInside", 100}, {"finalizedInside", 60}},
+        100}),
+    [](testing::TestParamInfo<HostileRun> const& info) { return std::string(info.param.name); });
 
 }  // namespace
