@@ -211,7 +211,7 @@ duk_ret_t overloadedFunctionWrapper(duk_context* ctx) {
         if (r >= 0)
             return r;
         st.want_this(false);
-        throwESError(ctx, DUK_ERR_TYPE_ERROR, "No matching function overload found.");
+        throw caller_type_error{"No matching function overload found."};
     });
 }
 

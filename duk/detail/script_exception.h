@@ -108,16 +108,25 @@ inline bool is_engine_fatal(std::exception const& e) noexcept {
     return std::strcmp(typeid(e).name(), "20duk_fatal_exception") == 0;
 }
 
-// Runs the body of a native function, marked as a running native call (duk/script_finalizers.h):
-// the script finalizers that come due meanwhile run when the outermost one returns normally, before
-// it returns to its caller. A carried script error is thrown again unchanged; any other
-// std::exception becomes a script Error whose message is the exception's text, with the caller's
-// file and line (the text is pushed as every native text is: it may carry any bytes, such as a file
-// name read from an asset). Both are thrown after the native exception has been destroyed.
+// Thrown by a native function's body for the layer's own TypeError, raised at the caller by the
+// function's boundary (guarded_call) once its native work is over.
+struct caller_type_error {
+    std::string_view message;
+};
+
+// Runs the body of a native function, marked as a running native call (duk/script_finalizers.h).
+// The script finalizers that came due meanwhile run when the outermost one is over, before it
+// returns to its caller or raises its error: a carried script error is thrown again unchanged; a
+// caller_type_error becomes a TypeError, and any other std::exception a script Error whose message
+// is the exception's text, with the caller's file and line (the text is pushed as every native
+// text is: it may carry any bytes, such as a file name read from an asset). All are thrown after
+// the native exception has been destroyed. An error the engine raises inside the body (a Duktape
+// error) passes through, and what came due waits for the next return.
 template <typename Body>
 duk_ret_t guarded_call(duk_hthread* ctx, Body&& body) {
     native_call_scope scope(ctx);
     bool rethrow_value = false;
+    int code = DUK_ERR_ERROR;
     try {
         duk_ret_t const results = body();
         scope.leave(ctx);
@@ -125,16 +134,20 @@ duk_ret_t guarded_call(duk_hthread* ctx, Body&& body) {
     } catch (script_exception const& e) {
         e.push_value(ctx);
         rethrow_value = true;
+    } catch (caller_type_error const& e) {
+        push_text(ctx, e.message);
+        code = DUK_ERR_TYPE_ERROR;
     } catch (std::exception const& e) {
         if (is_engine_fatal(e))
             throw;
         push_text(ctx, e.what());
     }
+    scope.leave(ctx);
     if (rethrow_value) {
         duk_throw_raw(ctx);
         std::abort();  // not reached: the engine's throw does not return
     }
-    throw_at_caller(ctx, DUK_ERR_ERROR);
+    throw_at_caller(ctx, code);
 }
 
 }  // namespace duk::detail

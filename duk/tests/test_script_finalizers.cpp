@@ -169,23 +169,39 @@ TEST_F(script_finalizers, duktape_fin_keeps_its_behaviour) {
               "a false");
 }
 
-// Came due inside a call that fails, a finalizer waits for the next native call's return, or for
-// the owner's next run of the queue (here, the end of the script); it runs once. One that a waiting
-// finalizer rescues and sets again runs again when the object dies again.
-TEST_F(script_finalizers, finalizers_left_by_a_failed_call_run_later_and_once) {
+// Came due inside a call that fails with a native exception (a script error carried through it,
+// a native failure), a finalizer runs when the call is over, before the error reaches the script.
+// Inside a call that the engine itself fails (an error it raises in the middle of the native
+// code), it waits for the next native call's return, or for the owner's next run of the queue
+// (here, the end of the script). Either way it runs once; one that a waiting finalizer rescues and
+// sets again runs again when the object dies again.
+TEST_F(script_finalizers, finalizers_due_in_a_failed_call_run_before_its_error_or_later) {
+    define("dropAndFail", [](duk_context* ctx) -> duk_ret_t {
+        return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
+            duk_eval_string_noresult(ctx, "o = undefined");
+            if (duk_get_boolean(ctx, 0))
+                throw std::runtime_error("native failure");
+            return duk_error(ctx, DUK_ERR_RANGE_ERROR, "engine failure");
+        });
+    });
     EXPECT_EQ(h.eval("var ran = 0, o = {}; Duktape.fin(o, function () { ran++ });"
                      " var dropper = {}; dropper[Symbol.iterator] = function () { return { next: function () {"
                      "   o = undefined; throw new Error('no more') } } };"
-                     " try { sumX(dropper) } catch (e) {} var afterFailure = ran;"
-                     " new Vec3(1, 2, 3); afterFailure + ',' + ran"),
-              "0,1");
-    EXPECT_EQ(h.eval("o = {}; Duktape.fin(o, function () { ran++ }); try { sumX(dropper) } catch (e) {} ran"), "1");
-    EXPECT_EQ(h.eval("ran"), "2");
-    EXPECT_EQ(h.eval("Duktape.gc(); Duktape.gc(); ran"), "2");
+                     " var seen = []; try { sumX(dropper) } catch (e) { seen.push(e.message + ' ' + ran) }"
+                     " o = {}; Duktape.fin(o, function () { ran++ });"
+                     " try { dropAndFail(true) } catch (e) { seen.push(e.message + ' ' + ran) }"
+                     " o = {}; Duktape.fin(o, function () { ran++ });"
+                     " try { dropAndFail(false) } catch (e) { seen.push(e.message + ' ' + ran) }"
+                     " new Vec3(1, 2, 3); seen.push('next call ' + ran); seen.join()"),
+              "no more 1,native failure 2,engine failure 2,next call 3");
+    EXPECT_EQ(h.eval("o = {}; Duktape.fin(o, function () { ran++ }); try { dropAndFail(false) } catch (e) {} ran"),
+              "3");
+    EXPECT_EQ(h.eval("ran"), "4");
+    EXPECT_EQ(h.eval("Duktape.gc(); Duktape.gc(); ran"), "4");
     EXPECT_EQ(h.eval("var kept, rescues = 0; o = {}; Duktape.fin(o, function again(x) { rescues++;"
                      " if (rescues < 3) { kept = x; Duktape.fin(x, again) } });"
-                     " for (var i = 0; i < 3; i++) { try { sumX(dropper) } catch (e) {} new Vec3(1, 2, 3);"
-                     "   o = kept; kept = undefined; try { sumX(dropper) } catch (e) {} }"
+                     " for (var i = 0; i < 3; i++) { try { dropAndFail(false) } catch (e) {} new Vec3(1, 2, 3);"
+                     "   o = kept; kept = undefined; try { dropAndFail(false) } catch (e) {} }"
                      " Duktape.gc(); rescues"),
               "3");
 }
@@ -219,13 +235,13 @@ TEST_F(script_finalizers, the_queue_runs_in_coroutines_and_before_the_heap_goes)
             },
             0);
         duk_put_global_string(other.ctx, "touch");
-        // Left waiting by a failed native call: dropped inside a call that then throws.
+        // Left waiting by a native call that the engine failed: dropped inside it, then an error.
         duk_push_c_function(
             other.ctx,
             [](duk_context* ctx) -> duk_ret_t {
                 return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
                     duk_eval_string_noresult(ctx, "o = undefined");
-                    throw std::runtime_error("failed");
+                    return duk_error(ctx, DUK_ERR_ERROR, "failed");
                 });
             },
             0);

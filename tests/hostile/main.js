@@ -1,7 +1,7 @@
 // A hostile script: calls every constructor, method, getter, setter, function, clone and iterator
 // of the loaded modules with plausible arguments (and now and then with objects of another class,
-// prototypes, finalized objects, proxies and frozen objects), while script code runs inside the
-// native calls, and checks that what it claims to have done was done.
+// prototypes, finalized objects, proxies and frozen objects), while script finalizers come due
+// inside the native calls, and checks that what it claims to have done was done.
 //
 // Two modes. The random mode plants garbage cycles whose Duktape.fin callbacks finalize the call's
 // `this`, its arguments, the list being iterated or its iterator functions, drop objects, make
@@ -15,12 +15,15 @@
 // hidden key: a lead byte 0x80-0x82 or 0xFF anywhere, or a slice that is a Symbol.
 //
 // What counts as inside a native call: the run calls every native function through invoke(),
-// which marks the function as running only for the call itself; a finalizer runs inside a native
-// call when the collection that runs it starts while one is marked. A call of a module's native
-// function allocates nothing of its own on the way in or out, so only allocations of the native
-// code are counted (checked at the start of every run: a native call that allocates nothing never
-// sees a finalizer). Script code that native code calls (an iterable's next()) unmarks while it
-// runs.
+// which marks the function as running only for the call itself. A script finalizer never runs
+// while native code runs: one that comes due inside a native call waits in the heap's queue,
+// which runs when the outermost native call returns, still inside the marked call; the probe
+// module ("tovra-probe") tells the script whether the queue is running, and counts the finalizers
+// that came due inside native calls. A call of a module's native function allocates nothing of
+// its own on the way in or out, so only allocations of the native code are counted (checked at
+// the start of every run: a native call that allocates nothing never sees a finalizer come due).
+// Script code that native code calls (an iterable's next()) unmarks while it runs. Every planted
+// finalizer checks that no native call is running as it starts.
 //
 // The vocabulary comes from the reference the host writes (tovrajs --doc-path docs), so a new
 // method is reached without a change here. The run is set by "hostile.json" in the project:
@@ -109,13 +112,24 @@ function scanError(e, where) {
 
 // ---------------------------------------------------------------------------------------------
 // Native calls. `running` is the native function the run is calling at this moment (null when
-// script code runs); a finalizer that starts while it is set runs inside that call.
-var running = null;
+// script code runs). A script finalizer never runs inside native code: one that a native call's
+// allocation brings due waits in the heap's queue, which runs when the outermost native call
+// returns, before it is back in the script: still inside the call the run made. The probe module
+// says whether the queue is running, and how many finalizers came due inside native calls.
+var probe = require("tovra-probe");
 
-// The native function inside which script code running now (a finalizer as it starts, a
-// finalize it makes) runs, or null: every count of what was done inside native calls asks here.
-function runningNative() { return running; }
-var stats = {calls: 0, finishedCalls: 0, finalized: 0, finalizedInside: 0, actions: 0, actionsInside: 0,
+// The native function inside which the script code running now (a finalizer as it starts, a
+// finalize it makes) came due, or null: every count of what was done inside native calls asks here.
+function runningNative() { return running !== null && probe.runningQueue() ? running : null; }
+
+// A finalizer that runs while native code is running breaks the rule above; counted, and must be 0.
+function checkNoNativeCodeRuns() {
+    if (probe.nativeCalls() !== 0)
+        stats.finalizersInNativeCode++;
+}
+var running = null;
+var stats = {calls: 0, finishedCalls: 0, finalized: 0, finalizedInside: 0, finalizersInNativeCode: 0,
+             cameDueInside: 0, actions: 0, actionsInside: 0,
              actedInside: 0, hostileInputs: 0, nested: 0, threads: 0, tampered: 0, clones: 0, iterations: 0};
 
 // Calls fn (a native function) with `self` and args. The mark is set and cleared around the call
@@ -608,7 +622,10 @@ var pressure = {
         cycle.self = cycle;
         pressure.pending++;
         Duktape.fin(cycle, function () {
+            checkNoNativeCodeRuns();
             var inside = runningNative() !== null;
+            if (inside)
+                stats.cameDueInside++;
             pressure.pending--;
             pressure.act(inside);
         });
@@ -1007,7 +1024,10 @@ function plantLanding(onCollected) {
     cycle.self = cycle;
     landing.pending++;
     Duktape.fin(cycle, function () {
+        checkNoNativeCodeRuns();
         var inside = runningNative();
+        if (inside !== null)
+            stats.cameDueInside++;
         landing.pending--;
         if (onCollected)
             onCollected(inside);
@@ -1407,8 +1427,16 @@ var counts = {sites: all.length, reached: all.length - missed.length, finalized:
               finalizedInside: stats.finalizedInside, actionsInside: stats.actionsInside,
               actedInside: stats.actedInside, hostileInputs: stats.hostileInputs, swept: sweep.sites,
               working: sweep.working, landings: sweep.landings, landingsInside: sweep.inside,
-              unsound: Object.keys(sweep.unsound).length};
+              unsound: Object.keys(sweep.unsound).length, deferred: probe.deferredFinalizers()};
 core.print("hostile: counts " + Object.keys(counts).map(function (k) { return k + "=" + counts[k]; }).join(" "));
 
 t.test("no text from native code holds a hidden key", function () { t.eq(forged, []); });
+// Every planted finalizer that came due inside a native call ran from the queue, which the binding
+// counted; none ran while native code was running.
+t.test("script finalizers run outside native code", function () {
+    t.eq(stats.finalizersInNativeCode, 0, "finalizers that ran inside native code");
+    t.ok(probe.deferredFinalizers() >= stats.cameDueInside,
+         "the binding counted " + probe.deferredFinalizers() + " finalizers that came due inside native calls, " +
+         "the script saw " + stats.cameDueInside);
+});
 t.finish();

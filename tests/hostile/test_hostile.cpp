@@ -8,6 +8,7 @@
 // calls, hostile byte inputs made, call sites reached). tools/hostile.sh runs the same script for
 // minutes.
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -54,7 +55,7 @@ TEST_P(HostileScript, ForgesNoKeyBreaksNothingAndDoesWhatItClaims) {
 
     host_test::RunOptions options;
     options.env["ALSOFT_DRIVERS"] = "null";
-    options.env["TOVJS_MODULE_PATH"] = TOVRA_SAMPLE_MODULE_DIR;
+    options.env["TOVJS_MODULE_PATH"] = std::string(TOVRA_SAMPLE_MODULE_DIR) + ";" + TOVRA_PROBE_MODULE_DIR;
     // The common time limit holds it: a few seconds in a release build, under half a minute under
     // the sanitizers, a few minutes under the sanitizers on a heavily loaded machine.
     if (!run.window) {
@@ -84,6 +85,9 @@ TEST_P(HostileScript, ForgesNoKeyBreaksNothingAndDoesWhatItClaims) {
 
     Counts const counts = countsOf(result.run.out);
     ASSERT_FALSE(counts.empty()) << "no counts line\n" << output;
+    for (auto const& [name, count] : counts)
+        std::cout << name << '=' << count << ' ';
+    std::cout << '\n';
     for (auto const& [name, floor] : run.floors) {
         auto const found = counts.find(name);
         ASSERT_NE(found, counts.end()) << name << " not counted\n" << output;
@@ -92,30 +96,36 @@ TEST_P(HostileScript, ForgesNoKeyBreaksNothingAndDoesWhatItClaims) {
     EXPECT_GE(counts.at("reached") * 100, counts.at("sites") * run.reachedPercent) << output;
 }
 
-// Seeded random runs: about 4 s each in a release build, 20 s under the sanitizers. Their counts
-// (the same in every build of this code) were: finalized 310 and 377, of them inside native calls
-// 20 and 13; finalizer actions inside native calls 144 and 144, acting 61 and 54; hostile byte
-// inputs 35 and 62; call sites reached 630 and 591 of 637.
-Counts const randomFloors = {
-    {"finalized", 150}, {"finalizedInside", 5}, {"actionsInside", 60}, {"actedInside", 25}, {"hostileInputs", 20}};
+// Seeded random runs, an eighth of their calls with a collection landing at one of the call's first
+// allocations: about 6 s each in a release build. Their counts (the same in every build of this
+// code) were: finalized 348 and 395, of them by finalizers that came due inside native calls 12
+// and 11; finalizer actions of those 60 and 81, acting 20 and 23; finalizers that came due inside
+// native calls, as the binding counted them, 21 and 28; hostile byte inputs 50 and 64; call sites
+// reached 629 and 591 of 637.
+Counts const randomFloors = {{"finalized", 150},  {"finalizedInside", 5}, {"actionsInside", 30},
+                             {"actedInside", 10}, {"deferred", 10},       {"hostileInputs", 20}};
 
 INSTANTIATE_TEST_SUITE_P(
     Seeded, HostileScript,
-    testing::Values(HostileRun{"InAWindow", true, "\"seed\": 7, \"calls\": 1500", randomFloors, 95},
-                    HostileRun{"WithoutAWindowCheckingLeaks", false, "\"seed\": 8, \"calls\": 1500", randomFloors, 88}),
+    testing::Values(HostileRun{"InAWindow", true, "\"seed\": 7, \"calls\": 1500, \"precise\": 0.12", randomFloors, 95},
+                    HostileRun{"WithoutAWindowCheckingLeaks", false, "\"seed\": 8, \"calls\": 1500, \"precise\": 0.12",
+                               randomFloors, 88}),
     [](testing::TestParamInfo<HostileRun> const& info) { return std::string(info.param.name); });
 
 // The systematic mode on the calls that take and drop counted handles and finalize records and
 // iterator functions: the iterator functions of the sound module's and the sample module's lists,
 // finalize of an object and of an iterator function, clone, a constructor and a setter, a
-// collection landing at each of their allocations in turn (about 4 s in a release build). Disabled
-// until counted handles keep their count across their own allocations and finalize finds a record
-// or a callable again after its last allocation: it finds those faults (AddressSanitizer: a read
-// of freed memory in duk_push_heapptr from an iterator's next step, in finalize_own_record and in
-// function_finalizer; release: the fatal "handle corrupted (decRef, get object info)" or a
-// crash). Run it with --gtest_also_run_disabled_tests.
+// collection landing at each of their allocations in turn (about 4 s in a release build). Before
+// counted handles kept their count across their own allocations, finalize found a record or a
+// callable again after its last allocation, and script finalizers waited for native calls to
+// return, it found those faults (AddressSanitizer: a read of freed memory in duk_push_heapptr from
+// an iterator's next step, in finalize_own_record and in function_finalizer; release: the fatal
+// "handle corrupted (decRef, get object info)" or a crash). Its counts were: 9 calls of 8 sites
+// (Rect2 has two constructors) swept through, 182 landings, 85 inside the calls (as many
+// finalizers came due inside native calls, as the binding counted them: 86), and 50 of the 102
+// finalizations by finalizers that came due inside them; finalize itself allocates nothing.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Systematic, HostileScript,
+    Systematic, HostileScript,
     testing::Values(HostileRun{
         "Sweep",
         false,
@@ -123,10 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         "\"tovra-sample.colours next()\", \"tovra-sfx.enumerateDevices [Symbol.iterator]()\", \"finalize\", "
         "\"finalize tovra-sample.colours iterator function\", \"Rect2 clone\", \"Rect2 constructor\", "
         "\"DRect2.a =\"]",
-        // Counted with those faults mended by hand: 8 call sites (9 calls: Rect2 has two
-        // constructors) swept through, 115 landings inside them and 72 finalizations inside, the
-        // iterator function's finalize aside.
-        {{"working", 9}, {"landingsInside", 100}, {"finalizedInside", 60}},
+        {{"working", 9}, {"landingsInside", 70}, {"deferred", 70}, {"finalizedInside", 40}},
         100}),
     [](testing::TestParamInfo<HostileRun> const& info) { return std::string(info.param.name); });
 
