@@ -53,7 +53,7 @@ class XServer:
             number = pipe.readline().strip()
         check(number.isdigit(), "Xvfb did not report a display number")
         self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11")
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def close(self):
