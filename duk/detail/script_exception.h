@@ -109,7 +109,8 @@ inline bool is_engine_fatal(std::exception const& e) noexcept {
 }
 
 // Thrown by a native function's body for the layer's own TypeError, raised at the caller by the
-// function's boundary (guarded_call) once its native work is over.
+// function's boundary (guarded_call, through throwESError) once its native work is over. The
+// message lives as long as the program (a literal).
 struct caller_type_error {
     std::string_view message;
 };
@@ -126,7 +127,7 @@ template <typename Body>
 duk_ret_t guarded_call(duk_hthread* ctx, Body&& body) {
     native_call_scope scope(ctx);
     bool rethrow_value = false;
-    int code = DUK_ERR_ERROR;
+    std::string_view type_error;
     try {
         duk_ret_t const results = body();
         scope.leave(ctx);
@@ -135,8 +136,7 @@ duk_ret_t guarded_call(duk_hthread* ctx, Body&& body) {
         e.push_value(ctx);
         rethrow_value = true;
     } catch (caller_type_error const& e) {
-        push_text(ctx, e.message);
-        code = DUK_ERR_TYPE_ERROR;
+        type_error = e.message;
     } catch (std::exception const& e) {
         if (is_engine_fatal(e))
             throw;
@@ -147,7 +147,9 @@ duk_ret_t guarded_call(duk_hthread* ctx, Body&& body) {
         duk_throw_raw(ctx);
         std::abort();  // not reached: the engine's throw does not return
     }
-    throw_at_caller(ctx, code);
+    if (!type_error.empty())
+        throwESError(ctx, DUK_ERR_TYPE_ERROR, type_error);
+    throw_at_caller(ctx, DUK_ERR_ERROR);
 }
 
 }  // namespace duk::detail

@@ -58,6 +58,34 @@ private:
     char const* name;
 };
 
+// The core module's finalize and clone over the layer's record helpers, as the global functions
+// "finalize" and "clone" of the heap (clone of a value that holds no record gives it back).
+inline void define_finalize_and_clone(heap& h) {
+    duk_push_c_function(
+        h.ctx,
+        [](duk_context* ctx) -> duk_ret_t {
+            return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
+                duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0));
+                return 1;
+            });
+        },
+        DUK_VARARGS);
+    h.putGlobal("finalize");
+    duk_push_c_function(
+        h.ctx,
+        [](duk_context* ctx) -> duk_ret_t {
+            return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
+                if (auto* record = duk::detail::find_record(ctx, 0))
+                    duk::detail::clone_record(ctx, record);
+                else
+                    duk_dup(ctx, 0);
+                return 1;
+            });
+        },
+        DUK_VARARGS);
+    h.putGlobal("clone");
+}
+
 // A collection at every allocation of a call in turn. round() prepares, calls the script function
 // arm() right before the call and disarm() right after it: the first round collects at the call's
 // first allocation, the next at its second, and so on until a round in which the call made fewer

@@ -68,18 +68,7 @@ struct iterables : ::testing::Test {
                                DUK_FN(&range_candidate, std::string(*)(range))));
         define("names", DUK_SET(DUK_FN(&names, duk::as_iterable<std::vector<std::string>>(*)())));
         define("noNames", DUK_SET(DUK_FN(&no_names, duk::as_iterable<std::vector<std::string>>(*)())));
-        define("finalize", [](duk_context* ctx) -> duk_ret_t {
-            return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
-                duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0));
-                return 1;
-            });
-        });
-        define("clone", [](duk_context* ctx) -> duk_ret_t {
-            return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
-                duk::detail::clone_record(ctx, duk::detail::find_record(ctx, 0));
-                return 1;
-            });
-        });
+        duk_test::define_finalize_and_clone(h);
         h.eval(
             "function iter(results) { var o = {}; o[Symbol.iterator] = function () { var i = 0;"
             " return { next: function () { return results[i++] } } }; return o }");
