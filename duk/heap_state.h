@@ -87,11 +87,13 @@ public:
             duk_memory_functions functions;
             duk_get_memory_functions(ctx, &functions);
             free_function = functions.free_func;
-            // The global stash, where counted handles keep their entries, is made now, before any
-            // script runs: made on first use, a finalizer run by the allocation of the first use
-            // would make one too, and lose its entries when the first use stores its own.
+            // The stashes (the global one holds the counted handles' entries, the heap's the queue
+            // of script finalizers) are made now, before any script runs: made on first use, a
+            // finalizer run by the allocation of the first use would make one too, and lose what
+            // it put there when the first use stores its own.
             duk_push_global_stash(ctx);
-            duk_pop(ctx);
+            duk_push_heap_stash(ctx);
+            duk_pop_2(ctx);
         }
         return ctx;
     }

@@ -79,7 +79,8 @@ inline constexpr char finalizer_ran_key[] =
     "finalizerRan";
 inline constexpr duk_size_t finalizer_ran_key_length = sizeof(finalizer_ran_key) - 1;
 
-// In the global stash: the queue, an array of [object, function] pairs, flattened.
+// In the heap stash, which every thread of the heap shares (whatever its global object): the
+// queue, an array of [object, function] pairs, flattened.
 inline constexpr char finalizer_queue_key[] =
     "\xFF"
     "finalizerQueue";
@@ -113,7 +114,7 @@ inline bool take_finalizer_ran(duk_hthread* ctx, duk_idx_t index) {
 inline void enqueue_finalizer(duk_hthread* ctx, heap_state& state, duk_idx_t object, duk_idx_t function) {
     object = duk_normalize_index(ctx, object);
     function = duk_normalize_index(ctx, function);
-    duk_push_global_stash(ctx);
+    duk_push_heap_stash(ctx);
     if (!duk_get_prop_literal_raw(ctx, -1, finalizer_queue_key, finalizer_queue_key_length)) {
         duk_pop(ctx);
         duk_push_bare_array(ctx);
@@ -133,14 +134,16 @@ inline void enqueue_finalizer(duk_hthread* ctx, heap_state& state, duk_idx_t obj
 // The native finalizer of an object whose finalizer a script set (2 declared arguments: the object,
 // heap destruction); the engine calls it, scripts never see it. Runs the script's function (its
 // errors ignored, as the engine ignores a finalizer's errors), or queues it while a native call is
-// running or a native exception is unwinding through native frames.
+// running or a native exception is unwinding through native frames. In the engine's last round as
+// the heap goes nothing could run the queue any more: the function runs at once.
 inline duk_ret_t script_finalizer_stand_in(duk_context* ctx) {
     if (!duk_is_object(ctx, 0) || take_finalizer_ran(ctx, 0))
         return 0;
     duk_push_current_function(ctx);
     duk_get_prop_literal_raw(ctx, -1, script_finalizer_key, script_finalizer_key_length);
     heap_state* const state = heap_state::of(ctx);
-    if (state && (state->native_calls > 0 || std::uncaught_exceptions() > 0)) {
+    bool const heap_goes = duk_get_boolean(ctx, 1);
+    if (state && !heap_goes && (state->native_calls > 0 || std::uncaught_exceptions() > 0)) {
         enqueue_finalizer(ctx, *state, 0, -1);
         return 0;
     }
@@ -220,7 +223,7 @@ inline void run_pending_finalizers(duk_hthread* ctx) {
     } const round(state);
     while (state->queued_finalizers != 0) {
         state->queued_finalizers = 0;
-        duk_push_global_stash(ctx);
+        duk_push_heap_stash(ctx);
         if (!duk_get_prop_literal_raw(ctx, -1, detail::finalizer_queue_key, detail::finalizer_queue_key_length)) {
             duk_pop_2(ctx);
             break;

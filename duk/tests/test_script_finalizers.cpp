@@ -54,21 +54,7 @@ struct script_finalizers : ::testing::Test {
         define("refX", DUK_SET(DUK_FN(&ref_x, double (*)(vec3 const&))));
         define("names", DUK_SET(DUK_FN(&names, duk::as_iterable<std::vector<std::string>>(*)())));
         define("sumX", DUK_SET(DUK_FN(&sum_x, double (*)(duk::input_range<tov::ptr<vec3>, duk::safe_handle>))));
-        define("finalize", [](duk_context* ctx) -> duk_ret_t {
-            return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
-                duk_push_boolean(ctx, duk::detail::finalize_own_record(ctx, 0));
-                return 1;
-            });
-        });
-        define("clone", [](duk_context* ctx) -> duk_ret_t {
-            return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
-                if (auto* record = duk::detail::find_record(ctx, 0))
-                    duk::detail::clone_record(ctx, record);
-                else
-                    duk_dup(ctx, 0);
-                return 1;
-            });
-        });
+        duk_test::define_finalize_and_clone(h);
         // Plain native functions, no native calls of their own: what the heap's state says now.
         define(
             "nativeCalls",
@@ -250,6 +236,26 @@ TEST_F(script_finalizers, the_queue_runs_in_coroutines_and_before_the_heap_goes)
         EXPECT_NE(duk_pcall(other.ctx, 0), 0);
         duk_pop(other.ctx);
         EXPECT_FALSE(touched);
+    }
+    EXPECT_TRUE(touched);
+
+    // A heap destroyed while a native exception unwinds: the engine's last round finds no queue to
+    // wait in, and the finalizer runs at once.
+    touched = false;
+    try {
+        duk_test::heap other;
+        EXPECT_EQ(other.eval("var kept = {}; Duktape.fin(kept, function (x, heapGoes) { if (heapGoes) touch() }); 1"),
+                  "1");
+        duk_push_c_function(
+            other.ctx,
+            [](duk_context*) -> duk_ret_t {
+                touched = true;
+                return 0;
+            },
+            0);
+        duk_put_global_string(other.ctx, "touch");
+        throw std::runtime_error("leaving the heap's scope");
+    } catch (std::runtime_error const&) {
     }
     EXPECT_TRUE(touched);
 }
