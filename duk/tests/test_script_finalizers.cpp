@@ -260,4 +260,14 @@ TEST_F(script_finalizers, the_queue_runs_in_coroutines_and_before_the_heap_goes)
     EXPECT_TRUE(touched);
 }
 
+// The queue marks an object whose finalizer it ran, so that the engine's second finalization of
+// the same death lets it go: a frozen object is marked too, and its finalizer runs once.
+TEST_F(script_finalizers, a_frozen_object_is_finalized_once_from_the_queue) {
+    EXPECT_EQ(h.eval("var ran = 0, o = {}; Duktape.fin(o, function () { ran++ }); Object.freeze(o);"
+                     " var dropper = {}; dropper[Symbol.iterator] = function () { return { next: function () {"
+                     "   o = undefined; return {done: true} } } }; sumX(dropper); var a = ran;"
+                     " Duktape.gc(); Duktape.gc(); a + ',' + ran"),
+              "1,1");
+}
+
 }  // namespace
