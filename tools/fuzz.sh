@@ -37,11 +37,13 @@ configure_and_build() {
 # libFuzzer stops at the first finding and leaves its input in build-fuzz/; standard output
 # (usage texts and the like) is closed. Amplification is a finding: one input may allocate at most
 # 512 MB, in one allocation (libFuzzer's malloc limit) or live at once (the targets' heap limit),
-# which no small input needs; a file of kilobytes that takes more is handled unsafely.
+# which no small input needs; a file of kilobytes that takes more is handled unsafely. So is time:
+# an input that runs longer than 10 seconds is a finding (libFuzzer's own default waits 20 minutes),
+# while an ordinary input of the targets stays far below a second even under the sanitizers.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TOVRA_FUZZ_HEAP_LIMIT_MB=512
-flags=(-rss_limit_mb=2048 -malloc_limit_mb="$TOVRA_FUZZ_HEAP_LIMIT_MB" -close_fd_mask=1 -artifact_prefix="$build/")
+flags=(-rss_limit_mb=2048 -malloc_limit_mb="$TOVRA_FUZZ_HEAP_LIMIT_MB" -timeout=10 -close_fd_mask=1 -artifact_prefix="$build/")
 
 corpus_of() { awk -v t="$1" '$1 == t { print $2 }' "$build/fuzzers.txt"; }
 
