@@ -1,7 +1,9 @@
 # Builds the script engine from the source Debian's duktape-dev ships, compiled as C++
 # so that script errors unwind native frames as exceptions. Two flavours: a release one and
 # one with the debugger protocol. duktape.c includes "duk_config.h" with quotes, so each
-# flavour gets its own copy of all three files with the configuration lines rewritten.
+# flavour gets its own copy of all three files with the configuration lines rewritten. The
+# library's one source is duk/engine/duktape_unit.cpp, which includes the copied duktape.c and
+# adds the functions that reach the engine's internals (duk/engine/finalizers.h).
 
 set(DUKTAPE_SOURCE_DIR "/usr/share/duktape" CACHE PATH "Where duktape-dev puts duktape.c")
 foreach(f duktape.c duktape.h duk_config.h)
@@ -30,9 +32,10 @@ function(add_duktape target)
   endforeach()
   file(CONFIGURE OUTPUT "${dir}/duk_config.h" CONTENT "${config}" @ONLY)
   configure_file("${DUKTAPE_SOURCE_DIR}/duktape.h" "${dir}/duktape.h" COPYONLY)
-  configure_file("${DUKTAPE_SOURCE_DIR}/duktape.c" "${dir}/duktape.cpp" COPYONLY)
-  add_library(${target} SHARED "${dir}/duktape.cpp")
+  configure_file("${DUKTAPE_SOURCE_DIR}/duktape.c" "${dir}/duktape.c" COPYONLY)
+  add_library(${target} SHARED "${CMAKE_SOURCE_DIR}/duk/engine/duktape_unit.cpp")
   target_include_directories(${target} SYSTEM PUBLIC "${dir}")
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
   set_target_properties(${target} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
   # Duktape's own sources are not ours to warn about; it offsets null pointers by zero on purpose.
   target_compile_options(${target} PRIVATE -w)

@@ -13,13 +13,20 @@
 // circular list is the base of each, and it takes itself out of the list when it is destroyed,
 // however that happens.
 //
-// Native calls and script finalizers: how many native functions that scripts call are running, and
-// the script finalizers waiting for the outermost one to return (duk/script_finalizers.h).
+// Counted handles: the counter of each object that native code holds through duk::safe_handle is
+// listed too, since handles that outlive the heap (in a callable released after it) let go without
+// touching it, and their counter is freed with the rest.
+//
+// Native calls and finalizers: how many native functions that scripts call are running, and the
+// hold on the engine's finalizers that they take (duk/native_calls.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <duktape.h>
+
+#include "duk/engine/finalizers.h"
 
 namespace duk {
 namespace detail {
@@ -65,6 +72,11 @@ public:
     virtual void outlive_heap() noexcept = 0;
 };
 
+// The shared count of the counted handles on one object (duk/safe_handle.h), in engine memory.
+struct handle_count : list_node {
+    std::uint64_t count = 1;
+};
+
 }  // namespace detail
 
 class heap_state {
@@ -76,6 +88,7 @@ public:
     ~heap_state() {
         records.remove();
         callables.remove();
+        counts.remove();
     }
 
     // Creates a heap whose state this is (one heap per state), with the given allocation
@@ -116,17 +129,35 @@ public:
 
     void add(detail::listed_record& record) noexcept { record.insert_after(records); }
     void add(detail::listed_callable& callable) noexcept { callable.insert_after(callables); }
+    void add(detail::handle_count& count) noexcept { count.insert_after(counts); }
 
-    bool empty() const noexcept { return records.alone() && callables.alone(); }
+    bool empty() const noexcept { return records.alone() && callables.alone() && counts.alone(); }
 
-    // Native functions that scripts call, running now (nested calls each count).
+    // Ends the hold on the engine's finalizers that the outermost native call took (after it, or
+    // script code it called, set native_calls back to 0); when `run`, what came due meanwhile runs
+    // now, otherwise at the engine's next chance.
+    void release_finalizers(duk_hthread* ctx, bool run) noexcept {
+        std::size_t const waited = engine::release_finalizers(ctx);
+        if (waited == 0)
+            return;
+        waited_finalizers += waited;
+        if (run) {
+            running_waited_finalizers = true;
+            engine::run_due_finalizers(ctx);
+            running_waited_finalizers = false;
+        }
+    }
+
+    // Whether native calls hold the engine's finalizers (duk/native_calls.h). Tests of native code
+    // under the engine's own timing, a finalizer at any allocation, turn it off before any call.
+    bool finalizers_wait = true;
+    // Native functions that scripts call, running now (nested calls each count), since the script
+    // code that native code calls on purpose, if any, began.
     unsigned native_calls = 0;
-    // Script finalizers in the heap's queue, waiting for the outermost native call to return.
-    std::uint64_t queued_finalizers = 0;
-    // Script finalizers that came due while a native call was running, since the heap was made.
-    std::uint64_t deferred_finalizers = 0;
-    // Whether the queue is being run (finalizers that come due meanwhile join the next round).
-    bool running_finalizers = false;
+    // Objects whose finalizer came due while a native call ran, and waited for it to end.
+    std::uint64_t waited_finalizers = 0;
+    // Whether the finalizers that waited for a native call are being run now.
+    bool running_waited_finalizers = false;
 
 private:
     // Destroys everything still listed, newest first.
@@ -136,6 +167,12 @@ private:
             callable->outlive_heap();
             callable->~listed_callable();
             free_function(this, callable);
+        }
+        while (!counts.alone()) {
+            auto* count = static_cast<detail::handle_count*>(counts.next);
+            count->remove();
+            count->~handle_count();
+            free_function(this, count);
         }
         while (!records.alone()) {
             auto* record = static_cast<detail::listed_record*>(records.next);
@@ -149,6 +186,7 @@ private:
     std::uint64_t tag = tag_value;
     detail::list_node records;
     detail::list_node callables;
+    detail::list_node counts;
     duk_free_function free_function = nullptr;
 };
 

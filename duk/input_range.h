@@ -4,6 +4,9 @@
 // that read each element as a T through the element's native record. Every script value they keep
 // is held by a counted handle H (duk::safe_handle). A script error raised by the iteration methods
 // travels out as a native exception and is thrown again unchanged at the native function boundary.
+// The iteration methods, and the getters or Proxy traps that reading an element, a length or a
+// result's "done" and "value" may run, are script code that the native function calls on purpose
+// (duk/native_calls.h): each runs in a script_code_scope.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +20,7 @@
 #include "duk/detail/native_record.h"
 #include "duk/detail/script_exception.h"
 #include "duk/detail/type_traits.h"
+#include "duk/native_calls.h"
 #include "duk/safe_handle.h"
 
 namespace duk {
@@ -64,7 +68,12 @@ public:
         duk_hthread* ctx = array.ctx;
         detail::stack_guard guard(ctx);
         array.push();
-        if (!duk_get_prop_index(ctx, -1, index))
+        bool found;
+        {
+            script_code_scope script(ctx);
+            found = duk_get_prop_index(ctx, -1, index);
+        }
+        if (!found)
             throw error(ctx, "invalid array iterator dereference (out of range)");
         return detail::element_from<T>(ctx, -1);
     }
@@ -104,7 +113,7 @@ public:
             detail::stack_guard guard(ctx);
             it.iterable.push();
             duk_push_lstring(ctx, detail::symbol_iterator_key, detail::symbol_iterator_key_length);
-            if (duk_pcall_prop(ctx, -2, 0) != DUK_EXEC_SUCCESS)
+            if (script_call(ctx) != DUK_EXEC_SUCCESS)
                 detail::throw_script_error(ctx);
             if (duk_is_object(ctx, -1))
                 it.iterator = H::from_stack(ctx, -1);
@@ -122,12 +131,17 @@ public:
         detail::stack_guard guard(ctx);
         iterator.push(ctx);
         duk_push_literal(ctx, "next");
-        if (duk_pcall_prop(ctx, -2, 0) != DUK_EXEC_SUCCESS)
+        if (script_call(ctx) != DUK_EXEC_SUCCESS)
             detail::throw_script_error(ctx);
         if (!duk_is_object(ctx, -1))
             throw error(ctx, "symbol iterator returned invalid value");
         result = H::from_stack(ctx, -1);
-        if (duk_get_prop_literal(ctx, -1, "done"))
+        bool has_done;
+        {
+            script_code_scope script(ctx);
+            has_done = duk_get_prop_literal(ctx, -1, "done");
+        }
+        if (has_done)
             done = duk_get_boolean(ctx, -1);
     }
 
@@ -139,7 +153,12 @@ public:
             throw error(ctx, "invalid symbol iterator dereference (uninitialized)");
         detail::stack_guard guard(ctx);
         result.push(ctx);
-        if (!duk_get_prop_literal(ctx, -1, "value"))
+        bool found;
+        {
+            script_code_scope script(ctx);
+            found = duk_get_prop_literal(ctx, -1, "value");
+        }
+        if (!found)
             throw error(ctx, "invalid symbol iterator dereference ('value' property missing)");
         return detail::element_from<T>(ctx, -1);
     }
@@ -158,6 +177,14 @@ public:
     H iterator;
     H result;
     bool done = false;
+
+private:
+    // Calls the method whose key is on top of the stack on the object below it, protected, with no
+    // arguments: [... object key] -> [... object result-or-error].
+    static duk_int_t script_call(duk_hthread* ctx) {
+        script_code_scope script(ctx);
+        return duk_pcall_prop(ctx, -2, 0);
+    }
 };
 
 template <typename T, typename H>
@@ -205,7 +232,11 @@ public:
     input_iterator<T, H> end() const {
         duk_hthread* ctx = array.ctx;
         array.push();
-        duk_size_t length = duk_get_length(ctx, -1);
+        duk_size_t length;
+        {
+            script_code_scope script(ctx);
+            length = duk_get_length(ctx, -1);
+        }
         duk_pop(ctx);
         return array_input_iterator<T, H>(array, static_cast<std::uint32_t>(length));
     }

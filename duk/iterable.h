@@ -101,7 +101,7 @@ inline duk_ret_t function_finalizer(duk_context* ctx) {
         box->rebind(ctx);
         engine_delete(ctx, box);
     }
-    scope.leave(ctx);
+    scope.leave();
     return 0;
 }
 

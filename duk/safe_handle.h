@@ -2,14 +2,18 @@
 //
 // The counts live in the heap's global stash, one entry per object shared by every module loaded
 // into that heap: the key is the 8 bytes of the object's heap pointer, the entry a bare array
-// [pointer to an 8-byte counter in engine memory, the object]. The array keeps the object reachable
-// while handles exist. This layout is a binary interface between modules.
+// [pointer to the count (detail::handle_count) in engine memory, the object]. The array keeps the
+// object reachable while handles exist. This layout is a binary interface between modules. The
+// count is listed with its heap (duk/heap_state.h): handles that outlive the heap let go without
+// touching it, and the count is freed after it.
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "duk/error.h"
+#include "duk/heap_state.h"
 
 namespace duk {
 
@@ -97,12 +101,12 @@ public:
         duk_push_heapptr(ctx, heapptr);
         if (!duk_put_prop_index(ctx, -2, OBJECT_IDX))
             duk_fatal(ctx, "handle corrupted (incRef, OBJECT_IDX)");
-        auto* counter = static_cast<std::uint64_t*>(duk_alloc(ctx, sizeof(std::uint64_t)));
-        if (!counter) {
+        void* memory = duk_alloc(ctx, sizeof(detail::handle_count));
+        if (!memory) {
             duk_pop_3(ctx);
             throw error(ctx, "memory allocation failed");
         }
-        *counter = 1;
+        auto* counter = new (memory) detail::handle_count;
         duk_push_pointer(ctx, counter);
         if (!duk_put_prop_index(ctx, -2, INFO_IDX))
             duk_fatal(ctx, "handle corrupted (incRef, INFO_IDX)");
@@ -111,13 +115,15 @@ public:
         if (duk_get_prop(ctx, -4)) {
             add_one(ctx);
             duk_pop_n(ctx, 4);
-            duk_free(ctx, counter);
+            free_count(ctx, counter);
             return;
         }
         duk_pop(ctx);
         if (!duk_put_prop(ctx, -3))
             duk_fatal(ctx, "handle corrupted (incRef, put object info)");
         duk_pop(ctx);
+        if (heap_state* state = heap_state::of(ctx))
+            state->add(*counter);
     }
 
     // The key stays on the stack from the look-up to the delete: pushing it again could allocate.
@@ -132,15 +138,15 @@ public:
         if (!duk_get_prop_index(ctx, -1, INFO_IDX))
             duk_fatal(ctx, "handle corrupted (decRef, INFO_IDX)");
         // Only foreign native code can put something else than a pointer there; never use it.
-        auto* counter = static_cast<std::uint64_t*>(duk_get_pointer(ctx, -1));
+        auto* counter = static_cast<detail::handle_count*>(duk_get_pointer(ctx, -1));
         if (!counter)
             duk_fatal(ctx, "handle corrupted (decRef, INFO_IDX)");
         duk_pop_2(ctx);
         // [stash key]. Deleting the entry may finalize the object; the counter is not read after.
-        if (--*counter == 0) {
+        if (--counter->count == 0) {
+            free_count(ctx, counter);
             if (!duk_del_prop(ctx, -2))
                 duk_fatal(ctx, "handle corrupted (decRef, del object info)");
-            duk_free(ctx, counter);
             duk_pop(ctx);
         } else {
             duk_pop_2(ctx);
@@ -157,11 +163,18 @@ private:
     static void add_one(duk_hthread* ctx) {
         if (!duk_get_prop_index(ctx, -1, INFO_IDX))
             duk_fatal(ctx, "handle corrupted (incRef, get object info)");
-        auto* counter = static_cast<std::uint64_t*>(duk_get_pointer(ctx, -1));
+        auto* counter = static_cast<detail::handle_count*>(duk_get_pointer(ctx, -1));
         if (!counter)
             duk_fatal(ctx, "handle corrupted (incRef, get object info)");
-        ++*counter;
+        ++counter->count;
         duk_pop(ctx);
+    }
+
+    // Takes the count out of its heap's list and frees it (nothing allocated, no finalizer runs).
+    static void free_count(duk_hthread* ctx, detail::handle_count* counter) noexcept {
+        counter->remove();
+        counter->~handle_count();
+        duk_free(ctx, counter);
     }
 };
 

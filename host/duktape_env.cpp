@@ -10,7 +10,7 @@
 #include "core/print.h"
 #include "duk/detail/script_exception.h"
 #include "duk/error_report.h"
-#include "duk/script_finalizers.h"
+#include "duk/native_calls.h"
 #include "duk/text.h"
 #include "host/require.h"
 
@@ -64,14 +64,13 @@ DuktapeHeap::DuktapeHeap() : heap(state.create_heap(duktapeErrorHandler)) {
     duk_push_global_object(heap);
     duk_del_prop_literal(heap, -1, "CBOR");
     duk_pop(heap);
-    duk::install_script_finalizers(heap);
     // Kept on the heap thread's value stack, which no script reaches, until the heap goes.
     duk_push_thread(heap);
     script = duk_get_context(heap, -1);
 }
 
 DuktapeHeap::~DuktapeHeap() {
-    duk::run_pending_finalizers(heap);
+    duk::run_due_finalizers(heap);
     state.destroy_heap(heap);
 }
 
@@ -157,7 +156,7 @@ void DuktapeEnv::initQuit() {
 duk_ret_t DuktapeEnv::resolveModule(duk_context* ctx) {
     duk::native_call_scope scope(ctx);
     duk_dup(ctx, 0);
-    scope.leave(ctx);
+    scope.leave();
     return 1;
 }
 
@@ -198,7 +197,7 @@ duk_ret_t DuktapeEnv::loadModule(duk_context* ctx) {
 duk_ret_t DuktapeEnv::quit(duk_context* ctx) {
     duk::native_call_scope scope(ctx);
     fromDuktapeContext(ctx).running = false;
-    scope.leave(ctx);
+    scope.leave();
     return 0;
 }
 
@@ -222,8 +221,8 @@ void DuktapeEnv::run() {
 }
 
 void DuktapeEnv::mainLoop() {
-    // What came due in native calls that failed waits for this.
-    duk::run_pending_finalizers(ctx);
+    // What came due in a native call that failed runs at the engine's next chance at the latest.
+    duk::run_due_finalizers(ctx);
     bool found = true;
     if (duk_safe_call(ctx, callLoop, &found, 0, 1) != DUK_EXEC_SUCCESS)
         throw std::runtime_error(duk::duktapeErrorToString(ctx, -1));

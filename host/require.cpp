@@ -4,7 +4,7 @@
 
 #include <duktape.h>
 
-#include "duk/script_finalizers.h"
+#include "duk/native_calls.h"
 
 namespace tovjs {
 
@@ -91,8 +91,8 @@ duk_ret_t loadModuleBody(duk_context* ctx, void*) {
     return 0;
 }
 
-// The module's body runs inside this native call: the script finalizers that come due meanwhile
-// run when it returns.
+// The module's body is script code that this native call runs on purpose: the finalizers that come
+// due while it runs (its source compiled, its function called) run there, as in the main script.
 duk_ret_t require(duk_context* ctx) {
     duk::native_call_scope scope(ctx);
     // A Symbol is a string inside the engine, but no module id: its bytes would name a file.
@@ -112,7 +112,7 @@ duk_ret_t require(duk_context* ctx) {
     duk_dup(ctx, 4);
     if (duk_get_prop(ctx, 5)) {  // 6: cached module
         duk_get_prop_string(ctx, 6, "exports");
-        scope.leave(ctx);
+        scope.leave();
         return 1;
     }
     duk_pop(ctx);
@@ -126,7 +126,12 @@ duk_ret_t require(duk_context* ctx) {
     duk_get_prop_string(ctx, 3, loadKey);
     duk_dup(ctx, 4);
     duk_dup(ctx, 6);
-    if (duk_safe_call(ctx, loadModuleBody, nullptr, 3, 1) != DUK_EXEC_SUCCESS) {
+    duk_int_t loaded;
+    {
+        duk::script_code_scope body(ctx);
+        loaded = duk_safe_call(ctx, loadModuleBody, nullptr, 3, 1);
+    }
+    if (loaded != DUK_EXEC_SUCCESS) {
         // A module that failed to load is not cached: the next require tries again.
         duk_dup(ctx, 4);
         duk_del_prop(ctx, 5);
@@ -136,7 +141,7 @@ duk_ret_t require(duk_context* ctx) {
     duk_push_true(ctx);
     duk_put_prop_string(ctx, 6, "loaded");
     duk_get_prop_string(ctx, 6, "exports");
-    scope.leave(ctx);
+    scope.leave();
     return 1;
 }
 

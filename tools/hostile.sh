@@ -4,7 +4,7 @@
 # GL drivers leak on purpose), one without a window (leak checking on in a sanitizer tree), and a
 # systematic sweep of about a minute (a collection landing at every allocation of one call of each
 # call site in turn), which goes on with the next call sites in the next turn, round the table.
-# The probe module ("tovra-probe", built beside the hostile suite) tells the script what the
+# The probe module ("tovra-probe", built beside the sample module) tells the script what the
 # binding layer counted.
 # Seeds count up from the first. Every run must end with status 0 and "0 failed"; the first that
 # does not stops the loop and its output is kept. With --sites, one systematic sweep of the call
@@ -38,7 +38,7 @@ mkdir -p "$template/docs" "$template/names"
 # File names that are no UTF-8 (hidden-key bytes after one character) and one above U+FFFF.
 touch "$template/names/A"$'\xff\xff'"dukcpp_objInfo" "$template/names/"$'\x80\x81\x82' \
   "$template/names/"$'\xf0\x9f\x98\x80'".txt"
-export ALSOFT_DRIVERS=null TOVJS_MODULE_PATH="$tree/sample-module;$tree/tests/hostile/probe-module"
+export ALSOFT_DRIVERS=null TOVJS_MODULE_PATH="$tree/sample-module;$tree/probe-module"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ASAN_OPTIONS="detect_leaks=0" "$tree/bin/tovrajs" --doc-path "$template/docs" "$template" >/dev/null 2>&1
 

@@ -8,7 +8,7 @@
 #include "duk/detail/hidden_keys.h"
 #include "duk/detail/native_record.h"
 #include "duk/detail/records_in_use.h"
-#include "duk/script_finalizers.h"
+#include "duk/native_calls.h"
 
 namespace duk::detail {
 
@@ -43,14 +43,14 @@ inline bool finalize_own_record(duk_hthread* ctx, duk_idx_t index) {
 // its own finalizer; so it also runs for objects that only inherit a record, or none (the
 // prototype itself, objects a script makes from it): it acts only on the object's own record.
 // A script may also read this function (Duktape.fin) and call it: it is a native call then, so
-// the script finalizers that destroying the value brings due wait until it returns.
+// the finalizers that destroying the value brings due wait until it returns.
 inline duk_ret_t record_finalizer(duk_context* ctx) {
     native_call_scope scope(ctx);
     // The engine never finalizes a Proxy, and a hidden key skips a Proxy's handler: the read runs
     // no script code.
     if (ObjectInfo* record = find_own<ObjectInfo>(ctx, 0, record_key, record_key_length))
         detach_and_destroy(ctx, 0, record);
-    scope.leave(ctx);
+    scope.leave();
     return 0;
 }
 

@@ -1,9 +1,10 @@
 // Records that a running native call works on. Script code can run in the middle of a native call:
-// a call that walks a script sequence runs its getters and next(), and on a heap whose script
-// finalizers do not wait for native calls to return (one without duk/script_finalizers.h's
-// Duktape.fin) any engine allocation (a result's record or object, a string) may start a collection
-// that runs them. That code may finalize, or drop and collect, an object whose value the call holds by reference: the
-// canvas a draw works on, the rectangle whose corner a getter returns, the object a clone copies.
+// a call that walks a script sequence runs its getters and next() (and the finalizers that come due
+// meanwhile), and on a heap whose finalizers do not wait for native calls (one that no heap_state
+// made, duk/native_calls.h) any engine allocation (a result's record or object, a string) may start
+// a collection that runs them. That code may finalize, or drop and collect, an object whose value
+// the call holds by reference: the canvas a draw works on, the rectangle whose corner a getter
+// returns, the object a clone copies.
 // While such a call runs, the records behind its reference arguments (`this` among them) are
 // listed here. A listed record that is finalized early or collected loses its key at once (the
 // object reads as finalized), but its value is destroyed only when the outermost call listing it

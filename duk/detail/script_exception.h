@@ -13,8 +13,8 @@
 #include <typeinfo>
 
 #include "duk/error.h"
+#include "duk/native_calls.h"
 #include "duk/safe_handle.h"
-#include "duk/script_finalizers.h"
 #include "duk/text.h"
 
 namespace duk::detail {
@@ -115,14 +115,14 @@ struct caller_type_error {
     std::string_view message;
 };
 
-// Runs the body of a native function, marked as a running native call (duk/script_finalizers.h).
-// The script finalizers that came due meanwhile run when the outermost one is over, before it
-// returns to its caller or raises its error: a carried script error is thrown again unchanged; a
+// Runs the body of a native function, marked as a running native call (duk/native_calls.h).
+// The finalizers that came due meanwhile run when the outermost one is over, before it returns to
+// its caller or raises its error: a carried script error is thrown again unchanged; a
 // caller_type_error becomes a TypeError, and any other std::exception a script Error whose message
 // is the exception's text, with the caller's file and line (the text is pushed as every native
 // text is: it may carry any bytes, such as a file name read from an asset). All are thrown after
 // the native exception has been destroyed. An error the engine raises inside the body (a Duktape
-// error) passes through, and what came due waits for the next return.
+// error) passes through, and what came due runs once the engine has caught it.
 template <typename Body>
 duk_ret_t guarded_call(duk_hthread* ctx, Body&& body) {
     native_call_scope scope(ctx);
@@ -130,7 +130,7 @@ duk_ret_t guarded_call(duk_hthread* ctx, Body&& body) {
     std::string_view type_error;
     try {
         duk_ret_t const results = body();
-        scope.leave(ctx);
+        scope.leave();
         return results;
     } catch (script_exception const& e) {
         e.push_value(ctx);
@@ -142,7 +142,7 @@ duk_ret_t guarded_call(duk_hthread* ctx, Body&& body) {
             throw;
         push_text(ctx, e.what());
     }
-    scope.leave(ctx);
+    scope.leave();
     if (rethrow_value) {
         duk_throw_raw(ctx);
         std::abort();  // not reached: the engine's throw does not return

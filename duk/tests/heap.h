@@ -139,7 +139,7 @@ inline std::uint64_t count_of(duk_context* ctx, void* heapptr) {
         return 0;
     }
     duk_get_prop_index(ctx, -1, 0);
-    auto n = *static_cast<std::uint64_t*>(duk_get_pointer(ctx, -1));
+    auto n = static_cast<duk::detail::handle_count*>(duk_get_pointer(ctx, -1))->count;
     duk_pop_3(ctx);
     return n;
 }

@@ -43,7 +43,7 @@ std::vector<std::string> names() { return {"alpha", std::string("be\0ta", 5), "g
 std::vector<std::string> no_names() { return {}; }
 
 struct iterables : ::testing::Test {
-    explicit iterables(duk_test::heap::finalizer_timing timing = duk_test::heap::deferred_finalizers) : h(timing) {}
+    explicit iterables(duk_test::heap::finalizer_timing timing = duk_test::heap::waiting_finalizers) : h(timing) {}
     duk_test::heap h;
     void define(char const* name, duk_c_function f) {
         duk_push_c_function(h.ctx, f, DUK_VARARGS);
@@ -318,6 +318,7 @@ TEST(native_functions, no_callable_outlives_its_heap) {
         }
     };
     toy::live::count = 0;
+    std::int64_t const blocks_before = tovra_test::collection_trigger::live;
     {
         duk_test::heap h;
         for (int i = 0; i < 3; ++i) {
@@ -327,9 +328,18 @@ TEST(native_functions, no_callable_outlives_its_heap) {
             h.putGlobal(("o" + std::to_string(i)).c_str());
         }
         EXPECT_EQ(toy::live::count, 3);
+        duk_push_c_function(h.ctx, DUK_SET(DUK_FN(&names, duk::as_iterable<std::vector<std::string>>(*)())),
+                            DUK_VARARGS);
+        h.putGlobal("names");
         EXPECT_EQ(h.eval("Duktape.fin(o0.f, null); Duktape.fin(o1.f, function () {}); o2.f() === o2"), "true");
+        // Iterators whose next() lost its finalizer: their handles on the list outlive the heap.
+        EXPECT_EQ(h.eval("var list = names(); for (var i = 0; i < 100; i++)"
+                         " Duktape.fin(list[Symbol.iterator]().next, undefined); 1"),
+                  "1");
     }
     EXPECT_EQ(toy::live::count, 0);
+    // Nothing of engine memory is left: the handles' counts went with the heap too.
+    EXPECT_EQ(tovra_test::collection_trigger::live, blocks_before);
 }
 
 // Lists and iterators made inside a coroutine work after it is gone, and release their handles.

@@ -58,7 +58,7 @@ void register_resources(duk_context* ctx) {
 }
 
 struct records : ::testing::Test {
-    explicit records(duk_test::heap::finalizer_timing timing = duk_test::heap::deferred_finalizers) : h(timing) {}
+    explicit records(duk_test::heap::finalizer_timing timing = duk_test::heap::waiting_finalizers) : h(timing) {}
     duk_test::heap h;
     void SetUp() override {
         toy::live::count = 0;

@@ -1,10 +1,16 @@
-// Script finalizers outside native code: the replaced Duktape.fin, finalizers that come due inside a
-// native call waiting for the outermost one to return, and the queue's other runs.
+// Finalizers and native calls: what comes due inside a native call waits for it to end and then
+// runs as the engine runs it, what comes due in script code that native code calls on purpose runs
+// there, and every rule of the engine holds in every context, on a heap whose finalizers wait and
+// on one that keeps the engine's own timing alike.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "heap.h"
+#include "tests/support/inside_native_code.h"
 #include "toys.h"
 
 namespace {
@@ -28,16 +34,26 @@ double sum_x(duk::input_range<tov::ptr<vec3>, duk::safe_handle> r) {
     return sum;
 }
 
-// Set by the script function "touch".
-bool touched = false;
+std::string read_source(char const* path) {
+    std::ifstream in(std::string(TOVRA_SOURCE_DIR) + "/" + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
-struct script_finalizers : ::testing::Test {
+// What the function "record" was given, as the heap went.
+std::vector<std::string> records;
+
+// A heap with toy classes and functions, and, for the script, the heap's counts: "nativeCalls"
+// (native calls running now) and "waited" (finalizers that waited for one so far), plain native
+// functions that are no native calls of their own; "inside" (tests/support/inside_native_code.h);
+// "record" keeps a text in `records`. Scripts run on a thread of their own, as the host's do:
+// the engine runs finalizers on the heap's own thread, with a call stack of its own.
+struct finalizer_heap {
     duk_test::heap h;
-    void define(char const* name, duk_c_function f, duk_idx_t arguments = DUK_VARARGS) {
-        duk_push_c_function(h.ctx, f, arguments);
-        h.putGlobal(name);
-    }
-    void SetUp() override {
+    duk_context* script;
+
+    explicit finalizer_heap(duk_test::heap::finalizer_timing timing = duk_test::heap::waiting_finalizers) : h(timing) {
         toy::live::count = 0;
         {
             duk_test::class_builder<vec3> c(
@@ -55,7 +71,6 @@ struct script_finalizers : ::testing::Test {
         define("names", DUK_SET(DUK_FN(&names, duk::as_iterable<std::vector<std::string>>(*)())));
         define("sumX", DUK_SET(DUK_FN(&sum_x, double (*)(duk::input_range<tov::ptr<vec3>, duk::safe_handle>))));
         duk_test::define_finalize_and_clone(h);
-        // Plain native functions, no native calls of their own: what the heap's state says now.
         define(
             "nativeCalls",
             [](duk_context* ctx) -> duk_ret_t {
@@ -64,20 +79,181 @@ struct script_finalizers : ::testing::Test {
             },
             0);
         define(
-            "deferred",
+            "waited",
             [](duk_context* ctx) -> duk_ret_t {
-                duk_push_number(ctx, static_cast<double>(duk::heap_state::of(ctx)->deferred_finalizers));
+                duk_push_number(ctx, static_cast<double>(duk::heap_state::of(ctx)->waited_finalizers));
                 return 1;
             },
             0);
+        define("inside", tovra_test::inside_native_code);
+        define(
+            "record",
+            [](duk_context* ctx) -> duk_ret_t {
+                records.emplace_back(duk_safe_to_string(ctx, 0));
+                return 0;
+            },
+            1);
+        duk_push_thread(h.ctx);
+        script = duk_get_context(h.ctx, -1);
+    }
+
+    void define(char const* name, duk_c_function f, duk_idx_t arguments = DUK_VARARGS) {
+        duk_push_c_function(h.ctx, f, arguments);
+        h.putGlobal(name);
+    }
+
+    // Runs code on the script thread; its completion value as a string, or "error: ...".
+    std::string eval(std::string const& code) {
+        std::string out;
+        if (duk_peval_lstring(script, code.data(), code.size()) != 0)
+            out = std::string("error: ") + duk_safe_to_string(script, -1);
+        else
+            out = duk_safe_to_string(script, -1);
+        duk_pop(script);
+        return out;
     }
 };
 
+// The contexts in which the shared cases (tests/finalizers/cases.js) drop their objects, and a
+// Duktape.fin that counts the finalizers starting while a native call runs.
+constexpr char contexts[] = R"(
+var contexts = {
+    "the script": function (act) { act(); },
+    "a native call": function (act) { inside(act); },
+    "a native call that the engine fails": function (act) { try { inside(act, "engine"); } catch (e) {} },
+    "a native call that fails with a native exception": function (act) {
+        try { inside(act, "native"); } catch (e) {}
+    },
+    "a coroutine's native call": function (act) {
+        Duktape.Thread.resume(new Duktape.Thread(function () { inside(act); }));
+    },
+    "an iterable's next(), called by a native call": function (act) {
+        var iterable = {};
+        iterable[Symbol.iterator] = function () { return { next: function () { act(); return { done: true }; } }; };
+        sumX(iterable);
+    },
+    "an element's getter, called by a native call": function (act) {
+        var list = [];
+        Object.defineProperty(list, "0", { get: function () { act(); return new Vec3(0, 0, 0); } });
+        sumX(list);
+    },
+};
+var startedInsideNativeCode = 0;
+(function () {
+    "use strict";  // arguments objects tied to no scope: a sloppy one would keep the object alive
+    var fin = Duktape.fin;
+    function counting(f) {
+        return function (x, heapGoes) {
+            if (nativeCalls() !== 0)
+                startedInsideNativeCode++;
+            return f(x, heapGoes);
+        };
+    }
+    Duktape.fin = function (o, f) {
+        return arguments.length < 2 || typeof f !== "function" ? fin.apply(null, arguments) : fin(o, counting(f));
+    };
+})();
+function runAll() {
+    var lines = [];
+    for (var c in contexts)
+        for (var k in exports.cases) {
+            var before = startedInsideNativeCode;
+            var got = exports.cases[k](contexts[c]);
+            lines.push([c, k, got === exports.expected[k] ? "ok" : got, startedInsideNativeCode - before].join("|"));
+        }
+    return lines.join("\n");
+}
+)";
+
+bool inside_native_code(std::string const& context) {
+    return context.find("native call") != std::string::npos && context.find("called by") == std::string::npos;
+}
+
+// Each rule of the engine, in each context, on both heaps: the same outcome. Where finalizers wait,
+// none starts while a native call runs; under the engine's own timing, those of objects dropped
+// inside native code do (which shows that the contexts drop them there).
+TEST(finalizer_rules, every_case_holds_in_every_context_under_both_timings) {
+    for (auto timing : {duk_test::heap::waiting_finalizers, duk_test::heap::engine_finalizers}) {
+        SCOPED_TRACE(timing == duk_test::heap::waiting_finalizers ? "finalizers wait" : "engine's timing");
+        finalizer_heap f(timing);
+        ASSERT_EQ(f.eval("var exports = {};\n" + read_source("tests/finalizers/cases.js") + contexts + "\n1"), "1");
+        int const cases = std::stoi(f.eval("Object.keys(exports.cases).length"));
+        int const context_count = std::stoi(f.eval("Object.keys(contexts).length"));
+        ASSERT_EQ(cases, std::stoi(f.eval("Object.keys(exports.expected).length")));
+        std::istringstream results(f.eval("runAll()"));
+        int checked = 0;
+        for (std::string line; std::getline(results, line); ++checked) {
+            std::vector<std::string> fields;
+            std::istringstream parts(line);
+            for (std::string field; std::getline(parts, field, '|');)
+                fields.push_back(field);
+            ASSERT_EQ(fields.size(), 4u) << line;
+            SCOPED_TRACE(fields[0] + ": " + fields[1]);
+            EXPECT_EQ(fields[2], "ok");
+            int const started_inside = std::stoi(fields[3]);
+            if (timing == duk_test::heap::waiting_finalizers)
+                EXPECT_EQ(started_inside, 0);
+            else
+                EXPECT_EQ(started_inside > 0, inside_native_code(fields[0]));
+        }
+        EXPECT_EQ(checked, cases * context_count);
+        EXPECT_GE(checked, 8 * 7);
+        if (timing == duk_test::heap::waiting_finalizers)
+            EXPECT_GT(std::stod(f.eval("waited()")), 0);
+    }
+}
+
+// As the heap goes, in the engine's last collections and its forced finalization: once for each
+// object, again for one that a finalizer rescued (then with heapGoes true), also when the heap goes
+// while a native exception unwinds; and the same under the engine's own timing.
+TEST(finalizer_rules, the_heap_goes) {
+    constexpr char script[] = R"(
+        function fin(x, heapGoes) { record(x.name + " " + heapGoes); }
+        var inCall = { name: "dropped in a failed native call" }; inCall.self = inCall; Duktape.fin(inCall, fin);
+        try { inside(function () { inCall = undefined; Duktape.gc(); }, "engine"); } catch (e) {}
+        var pending = { name: "pending cycle" }; pending.self = pending; Duktape.fin(pending, fin);
+        pending = undefined;
+        var kept = { name: "reachable" }; Duktape.fin(kept, fin);
+        var rescuer = { name: "rescued" }; rescuer.self = rescuer;
+        Duktape.fin(rescuer, function (x, heapGoes) { fin(x, heapGoes); keep = x; });
+        rescuer = undefined;
+        var keep;
+        1)";
+    std::vector<std::string> const expected = {"dropped in a failed native call false", "pending cycle false",
+                                               "rescued false", "reachable true", "rescued true"};
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    for (auto timing : {duk_test::heap::waiting_finalizers, duk_test::heap::engine_finalizers}) {
+        SCOPED_TRACE(timing == duk_test::heap::waiting_finalizers ? "finalizers wait" : "engine's timing");
+        records.clear();
+        {
+            finalizer_heap f(timing);
+            ASSERT_EQ(f.eval(script), "1");
+            ASSERT_EQ(records, std::vector<std::string>{"dropped in a failed native call false"});
+        }
+        EXPECT_EQ(sorted(records), sorted(expected));
+
+        // Destroyed while a native exception unwinds through the heap's owner.
+        records.clear();
+        try {
+            finalizer_heap f(timing);
+            ASSERT_EQ(f.eval(script), "1");
+            throw std::runtime_error("leaving the heap's scope");
+        } catch (std::runtime_error const&) {
+        }
+        EXPECT_EQ(sorted(records), sorted(expected));
+    }
+}
+
 // A collection at every allocation of each kind of call, whose finalizer finalizes the call's own
 // objects: it never runs while a native call runs, it has run by the time the call returns to the
-// script (from the queue, when it came due inside the call), and the call's result is what it would
-// be without it. A setter of a handle member allocates nothing inside its call.
-TEST_F(script_finalizers, a_finalizer_due_inside_a_call_runs_when_the_call_returns) {
+// script (after the call, when it came due inside it), and the call's result is what it would be
+// without it. A setter of a handle member allocates nothing inside its call.
+TEST(finalizer_timing, a_finalizer_due_inside_a_call_runs_when_the_call_returns) {
+    finalizer_heap f;
+    duk_test::heap& h = f.h;
     duk_test::allocation_sweep::define(h);
     ASSERT_EQ(h.eval("var v, w, seg, list, it, r, ran, made;"
                      " function plant(act) { var c = {}; c.c = c; ran = 'not yet';"
@@ -104,15 +280,15 @@ TEST_F(script_finalizers, a_finalizer_due_inside_a_call_runs_when_the_call_retur
     };
     for (auto const& c : calls) {
         SCOPED_TRACE(c.call);
-        double deferred_before = std::stod(h.eval("deferred()"));
+        double waited_before = std::stod(h.eval("waited()"));
         int due_inside = 0;
         int const landed = duk_test::allocation_sweep::run([&] {
             // Due in script code around the call (in its arguments, say), a finalizer runs at once,
             // and may finalize what the call then refuses: only the calls it waited for are judged.
             std::string const round = std::string("prepare(); plant(function () { ") + c.act +
-                                      " }); var before = deferred(), failure = null; arm(); try { " + c.call +
+                                      " }); var before = waited(), failure = null; arm(); try { " + c.call +
                                       " } catch (e) { failure = e.message } disarm();" +
-                                      " deferred() - before === 1 ? outcome(failure === null && (" + c.sound +
+                                      " waited() > before ? outcome(failure === null && (" + c.sound +
                                       ")) : ran === 'inside' ? 'inside' : 'script'";
             std::string const result = h.eval(round);
             EXPECT_TRUE(result == "outside true" || result == "script") << result;
@@ -121,7 +297,7 @@ TEST_F(script_finalizers, a_finalizer_due_inside_a_call_runs_when_the_call_retur
         });
         EXPECT_GT(landed, 0);
         EXPECT_EQ(due_inside > 0, c.allocates);
-        EXPECT_EQ(std::stod(h.eval("deferred()")) - deferred_before, due_inside);
+        EXPECT_GE(std::stod(h.eval("waited()")) - waited_before, due_inside);
     }
     EXPECT_EQ(h.eval("v = w = seg = list = it = r = made = undefined; 1"), "1");
     duk_gc(h.ctx, 0);
@@ -130,144 +306,35 @@ TEST_F(script_finalizers, a_finalizer_due_inside_a_call_runs_when_the_call_retur
     EXPECT_EQ(duk_test::stash_entries(h.ctx), 0);
 }
 
-// Duktape.fin reads and sets as the engine's does; the script's own function comes back.
-TEST_F(script_finalizers, duktape_fin_keeps_its_behaviour) {
-    struct {
-        char const* script;
-        char const* result;
-    } const cases[] = {
-        {"var f = function () {}, o = {}; String(Duktape.fin(o))", "undefined"},
-        {"Duktape.fin(o, f); Duktape.fin(o) === f", "true"},
-        {"Duktape.fin(Object.create(o)) === f", "true"},
-        {"Duktape.fin(o, undefined); String(Duktape.fin(o))", "undefined"},
-        {"Duktape.fin(o, 5); Duktape.fin(o)", "5"},
-        {"typeof Duktape.fin(new Vec3(1, 2, 3))", "function"},
-        {"Duktape.fin.name + ' ' + Duktape.fin.length", "fin 0"},
-        {"try { Duktape.fin(Object.freeze({}), f); 'set' } catch (e) { e.name }", "TypeError"},
-        {"try { Duktape.fin(1) } catch (e) { e.name }", "TypeError"},
-    };
-    for (auto const& c : cases)
-        EXPECT_EQ(h.eval(c.script), c.result) << c.script;
-    // A finalizer inherited from a prototype runs for the object that dies, and only once.
-    EXPECT_EQ(h.eval("var seen = []; var proto = {}; Duktape.fin(proto, function (x, heapGoes) {"
-                     " seen.push(x.name + ' ' + heapGoes) }); (function () { var a = Object.create(proto);"
-                     " a.name = 'a' })(); Duktape.gc(); seen.join()"),
-              "a false");
-}
-
-// Came due inside a call that fails with a native exception (a script error carried through it,
-// a native failure), a finalizer runs when the call is over, before the error reaches the script.
-// Inside a call that the engine itself fails (an error it raises in the middle of the native
-// code), it waits for the next native call's return, or for the owner's next run of the queue
-// (here, the end of the script). Either way it runs once; one that a waiting finalizer rescues and
-// sets again runs again when the object dies again.
-TEST_F(script_finalizers, finalizers_due_in_a_failed_call_run_before_its_error_or_later) {
-    define("dropAndFail", [](duk_context* ctx) -> duk_ret_t {
-        return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
-            duk_eval_string_noresult(ctx, "o = undefined");
-            if (duk_get_boolean(ctx, 0))
-                throw std::runtime_error("native failure");
-            return duk_error(ctx, DUK_ERR_RANGE_ERROR, "engine failure");
-        });
-    });
-    EXPECT_EQ(h.eval("var ran = 0, o = {}; Duktape.fin(o, function () { ran++ });"
+// Came due inside a native call that fails, a finalizer runs before the error reaches the script:
+// after a native exception, when the call is over; after an error the engine raises, when the
+// engine catches it. Came due in script code that a native call runs (an iterable's next()), it
+// runs there, at once.
+TEST(finalizer_timing, finalizers_due_in_a_failed_call_run_before_its_error_reaches_the_script) {
+    finalizer_heap f;
+    EXPECT_EQ(f.eval("var ran = 0, inNext, o = {}; Duktape.fin(o, function () { ran++ });"
                      " var dropper = {}; dropper[Symbol.iterator] = function () { return { next: function () {"
-                     "   o = undefined; throw new Error('no more') } } };"
-                     " var seen = []; try { sumX(dropper) } catch (e) { seen.push(e.message + ' ' + ran) }"
-                     " o = {}; Duktape.fin(o, function () { ran++ });"
-                     " try { dropAndFail(true) } catch (e) { seen.push(e.message + ' ' + ran) }"
-                     " o = {}; Duktape.fin(o, function () { ran++ });"
-                     " try { dropAndFail(false) } catch (e) { seen.push(e.message + ' ' + ran) }"
-                     " new Vec3(1, 2, 3); seen.push('next call ' + ran); seen.join()"),
-              "no more 1,native failure 2,engine failure 2,next call 3");
-    EXPECT_EQ(h.eval("o = {}; Duktape.fin(o, function () { ran++ }); try { dropAndFail(false) } catch (e) {} ran"),
-              "3");
-    EXPECT_EQ(h.eval("ran"), "4");
-    EXPECT_EQ(h.eval("Duktape.gc(); Duktape.gc(); ran"), "4");
-    EXPECT_EQ(h.eval("var kept, rescues = 0; o = {}; Duktape.fin(o, function again(x) { rescues++;"
-                     " if (rescues < 3) { kept = x; Duktape.fin(x, again) } });"
-                     " for (var i = 0; i < 3; i++) { try { dropAndFail(false) } catch (e) {} new Vec3(1, 2, 3);"
-                     "   o = kept; kept = undefined; try { dropAndFail(false) } catch (e) {} }"
-                     " Duktape.gc(); rescues"),
-              "3");
+                     "   o = undefined; inNext = ran; throw new Error('no more') } } };"
+                     " var seen = []; try { sumX(dropper) } catch (e) { seen.push(e.message + ' ' + inNext) }"
+                     " function drop() { o = undefined; Duktape.gc() }"
+                     " o = {}; o.self = o; Duktape.fin(o, function () { ran++ });"
+                     " try { inside(drop, 'native') } catch (e) { seen.push(e.message + ' ' + ran) }"
+                     " o = {}; o.self = o; Duktape.fin(o, function () { ran++ });"
+                     " try { inside(drop, 'engine') } catch (e) { seen.push(e.message + ' ' + ran) }"
+                     " Duktape.gc(); seen.push('in all ' + ran); seen.join()"),
+              "no more 1,failed inside native code 2,failed inside native code 3,in all 3");
 }
 
-// A native call inside a coroutine runs what came due in it when it returns, on the coroutine; what
-// is still waiting when the heap goes runs first. (The script runs on a thread of its own, as the
-// host's scripts do: the heap's thread, which runs the engine's finalizers, cannot while it has
-// resumed a coroutine.)
-TEST_F(script_finalizers, the_queue_runs_in_coroutines_and_before_the_heap_goes) {
-    duk_push_thread(h.ctx);
-    duk_context* script = duk_get_context(h.ctx, -1);
-    ASSERT_EQ(duk_peval_string(script,
-                               "var ran = [], dropper = {}; dropper[Symbol.iterator] = function () { return { next:"
-                               " function () { dropped = undefined; return {done: true} } } }; var dropped = {};"
-                               " Duktape.fin(dropped, function () { ran.push(nativeCalls()) });"
-                               " var t = new Duktape.Thread(function () { sumX(dropper); return ran.length });"
-                               " Duktape.Thread.resume(t) + ' ' + ran.join()"),
-              0);
-    EXPECT_STREQ(duk_safe_to_string(script, -1), "1 0");
-    duk_pop(script);
-    duk_pop(h.ctx);
-    touched = false;
-    {
-        duk_test::heap other;
-        EXPECT_EQ(other.eval("var o = {}; Duktape.fin(o, function (x, heapGoes) { if (!heapGoes) touch() }); 1"), "1");
-        duk_push_c_function(
-            other.ctx,
-            [](duk_context*) -> duk_ret_t {
-                touched = true;
-                return 0;
-            },
-            0);
-        duk_put_global_string(other.ctx, "touch");
-        // Left waiting by a native call that the engine failed: dropped inside it, then an error.
-        duk_push_c_function(
-            other.ctx,
-            [](duk_context* ctx) -> duk_ret_t {
-                return duk::detail::guarded_call(ctx, [ctx]() -> duk_ret_t {
-                    duk_eval_string_noresult(ctx, "o = undefined");
-                    return duk_error(ctx, DUK_ERR_ERROR, "failed");
-                });
-            },
-            0);
-        duk_put_global_string(other.ctx, "dropAndFail");
-        duk_get_global_string(other.ctx, "dropAndFail");
-        EXPECT_NE(duk_pcall(other.ctx, 0), 0);
-        duk_pop(other.ctx);
-        EXPECT_FALSE(touched);
-    }
-    EXPECT_TRUE(touched);
-
-    // A heap destroyed while a native exception unwinds: the engine's last round finds no queue to
-    // wait in, and the finalizer runs at once.
-    touched = false;
-    try {
-        duk_test::heap other;
-        EXPECT_EQ(other.eval("var kept = {}; Duktape.fin(kept, function (x, heapGoes) { if (heapGoes) touch() }); 1"),
-                  "1");
-        duk_push_c_function(
-            other.ctx,
-            [](duk_context*) -> duk_ret_t {
-                touched = true;
-                return 0;
-            },
-            0);
-        duk_put_global_string(other.ctx, "touch");
-        throw std::runtime_error("leaving the heap's scope");
-    } catch (std::runtime_error const&) {
-    }
-    EXPECT_TRUE(touched);
-}
-
-// The queue marks an object whose finalizer it ran, so that the engine's second finalization of
-// the same death lets it go: a frozen object is marked too, and its finalizer runs once.
-TEST_F(script_finalizers, a_frozen_object_is_finalized_once_from_the_queue) {
-    EXPECT_EQ(h.eval("var ran = 0, o = {}; Duktape.fin(o, function () { ran++ }); Object.freeze(o);"
-                     " var dropper = {}; dropper[Symbol.iterator] = function () { return { next: function () {"
-                     "   o = undefined; return {done: true} } } }; sumX(dropper); var a = ran;"
-                     " Duktape.gc(); Duktape.gc(); a + ',' + ran"),
-              "1,1");
+// Objects dropped in a module's body or in next() of a long iteration do not pile up: their
+// finalizers run while the native call goes on.
+TEST(finalizer_timing, script_code_that_native_code_calls_runs_what_comes_due) {
+    finalizer_heap f;
+    EXPECT_EQ(f.eval("var ran = 0, atEnd, n = 0, iterable = {}; function counted() { ran++ }"
+                     " iterable[Symbol.iterator] = function () { return { next: function () {"
+                     " Duktape.fin({}, counted); if (++n > 1000) { atEnd = ran; return { done: true } }"
+                     " return { done: false, value: new Vec3(1, 0, 0) } } } };"
+                     " sumX(iterable) + ', ' + atEnd + ' of ' + n"),
+              "1000, 1001 of 1001");
 }
 
 }  // namespace

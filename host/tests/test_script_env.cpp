@@ -264,18 +264,19 @@ TEST_F(Project, ObjectsDroppedInCoroutinesAreFinalized) {
 // A module's body runs inside require, a native call: a finalizer that comes due there waits for it
 // to return. When require fails, the finalizer runs before the next loop() (or at the next native
 // call's return); in either case once.
-TEST_F(Project, FinalizersThatCameDueInAFailedRequireRunBeforeTheNextLoop) {
+// A module's body is script code like the main script: an object it drops is finalized there, also
+// in a module that then fails.
+TEST_F(Project, FinalizersRunInAModulesBody) {
     writeFile(dir / "game" / "drops.js",
-              "exports.ran = function () { return ran; };\n"
-              "dropped = undefined;\nthrow new Error('after dropping');\n");
+              "dropped = undefined;\nexports.ran = ran;\nthrow new Error('after dropping: ' + ran);\n");
     auto const result = runMain(R"(
         var ran = 0, dropped = {}, loops = 0;
         Duktape.fin(dropped, function () { ran++; });
-        try { require('drops.js'); } catch (e) { print(e.message + ': ' + ran); }
+        try { require('drops.js'); } catch (e) { print(e.message + ', then ' + ran); }
         function loop() { print('loop ' + loops + ': ' + ran); return ++loops < 2; }
     )");
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_THAT(lines(result.out), ElementsAre("after dropping: 0", "loop 0: 1", "loop 1: 1"));
+    EXPECT_THAT(lines(result.out), ElementsAre("after dropping: 1, then 1", "loop 0: 1", "loop 1: 1"));
 }
 
 TEST_F(Project, RequireOfStandardLibraryFilesReadsFromTheCurrentDirectory) {

@@ -10,6 +10,7 @@
 #include "duk/detail/object_creation.h"
 #include "duk/detail/script_exception.h"
 #include "duk/iterable.h"
+#include "duk/native_calls.h"
 
 namespace core_module {
 namespace {
@@ -25,13 +26,18 @@ duk_ret_t finalizeValue(duk_context* ctx) {
     }
     // A script function made from a native callable: its finalizer frees the callable. It is the
     // finalizer the script sees (Duktape.fin), run here and now, since finalize is called to end
-    // the function's life at once.
+    // the function's life at once; one that a script set is script code called on purpose.
     if (duk::detail::find_own<duk::detail::function_storage>(ctx, 0, duk::detail::function_key,
                                                              duk::detail::function_key_length)) {
-        duk::push_script_finalizer(ctx, 0);
+        duk_get_finalizer(ctx, 0);
         duk_dup(ctx, 0);
+        duk_int_t ran;
+        {
+            duk::script_code_scope script(ctx);
+            ran = duk_pcall(ctx, 1);
+        }
         // The finalizer's error reaches the script unchanged, and the key stays.
-        if (duk_pcall(ctx, 1) != DUK_EXEC_SUCCESS)
+        if (ran != DUK_EXEC_SUCCESS)
             duk::detail::throw_script_error(ctx);
         duk_pop(ctx);
         // The storage itself is not read again: the finalizer may have freed it, and a finalizer

@@ -7,12 +7,15 @@
 // must reach the floors of the run (real finalizations, finalizer actions that acted inside native
 // calls, hostile byte inputs made, call sites reached). tools/hostile.sh runs the same script for
 // minutes.
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,25 @@ TEST_P(HostileScript, ForgesNoKeyBreaksNothingAndDoesWhatItClaims) {
         EXPECT_GE(found->second, floor) << name << "\n" << output;
     }
     EXPECT_GE(counts.at("reached") * 100, counts.at("sites") * run.reachedPercent) << output;
+
+    // As the heap went, each finalizer left for its end ran as the script expected, once per death.
+    std::smatch expects;
+    ASSERT_TRUE(std::regex_search(result.run.out, expects, std::regex("hostile: heap's end expects ([^\n]*)")))
+        << output;
+    std::vector<std::string> expected, ran, broken;
+    std::stringstream list(expects[1].str());
+    for (std::string item; std::getline(list, item, ',');)
+        expected.push_back(item);
+    std::regex const line("hostile: heap's end: ([^\n]*)");
+    for (auto it = std::sregex_iterator(result.run.err.begin(), result.run.err.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        std::string const text = (*it)[1];
+        (text.starts_with("broken: ") ? broken : ran).push_back(text);
+    }
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, expected) << output;
+    EXPECT_EQ(broken, std::vector<std::string>{}) << output;
+    EXPECT_EQ(expected.size(), 16u);
 }
 
 // Seeded random runs, an eighth of their calls with a collection landing at one of the call's first
@@ -102,8 +124,9 @@ TEST_P(HostileScript, ForgesNoKeyBreaksNothingAndDoesWhatItClaims) {
 // and 11; finalizer actions of those 60 and 81, acting 20 and 23; finalizers that came due inside
 // native calls, as the binding counted them, 21 and 28; hostile byte inputs 50 and 64; call sites
 // reached 629 and 591 of 637.
-Counts const randomFloors = {{"finalized", 150},  {"finalizedInside", 5}, {"actionsInside", 30},
-                             {"actedInside", 10}, {"deferred", 10},       {"hostileInputs", 20}};
+Counts const randomFloors = {{"finalized", 150}, {"finalizedInside", 5}, {"actionsInside", 30}, {"actedInside", 10},
+                             {"waited", 10},     {"hostileInputs", 20},  {"rulesPlanted", 50},  {"ruleRuns", 50},
+                             {"rescues", 10},    {"removals", 10},       {"replacements", 5}};
 
 INSTANTIATE_TEST_SUITE_P(
     Seeded, HostileScript,
@@ -133,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         "\"tovra-sample.colours next()\", \"tovra-sfx.enumerateDevices [Symbol.iterator]()\", \"finalize\", "
         "\"finalize tovra-sample.colours iterator function\", \"Rect2 clone\", \"Rect2 constructor\", "
         "\"DRect2.a =\"]",
-        {{"working", 9}, {"landingsInside", 70}, {"deferred", 70}, {"finalizedInside", 40}},
+        {{"working", 9}, {"landingsInside", 70}, {"waited", 70}, {"finalizedInside", 40}},
         100}),
     [](testing::TestParamInfo<HostileRun> const& info) { return std::string(info.param.name); });
 

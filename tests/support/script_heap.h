@@ -1,7 +1,7 @@
 // Test fixture: a script heap of the test's own, made and destroyed as the host does (the records
-// the engine does not finalize are released after the heap, and scripts' finalizers wait while a
-// native call runs). A test of native code under the engine's own finalizer timing (a script
-// finalizer at any allocation) makes it with ScriptHeap::engine_finalizers; collection_trigger
+// the engine does not finalize are released after the heap, and finalizers wait while a native
+// call runs). A test of native code under the engine's own finalizer timing (a script finalizer at
+// any allocation) makes it with ScriptHeap::engine_finalizers; collection_trigger
 // makes the engine collect at a chosen allocation. eval runs a script as a program and
 // returns its completion value as a string, "error: <the error as a string>" for a thrown error,
 // or "compile error: <...>" when the text does not compile; the value stack is left as it was.
@@ -16,7 +16,7 @@
 #include <duktape.h>
 
 #include "duk/heap_state.h"
-#include "duk/script_finalizers.h"
+#include "duk/native_calls.h"
 #include "tovjs/module_info.h"
 #include "tovjs/options.h"
 
@@ -24,38 +24,51 @@ namespace tovra_test {
 
 // The allocation functions of a heap that collects at a chosen allocation: `countdown` n > 0 makes
 // the n-th allocation (or reallocation) from now fail once, and the engine then collects, running
-// the finalizers due, and tries again. 0 when that allocation has come.
+// the finalizers due, and tries again. 0 when that allocation has come. `live` counts the blocks
+// they have given and not yet taken back, over every such heap: once a heap is destroyed, what it
+// left behind (a block that native code allocated in engine memory and never freed) still counts.
 struct collection_trigger {
     static inline std::uint64_t countdown = 0;
+    static inline std::int64_t live = 0;
 
-    static void* alloc(void*, duk_size_t size) { return fail_now() ? nullptr : std::malloc(size); }
+    static void* alloc(void*, duk_size_t size) { return counted(fail_now() ? nullptr : std::malloc(size)); }
     static void* realloc(void*, void* p, duk_size_t size) {
-        return size != 0 && fail_now() ? nullptr : std::realloc(p, size);
+        if (size != 0 && fail_now())
+            return nullptr;
+        void* const result = std::realloc(p, size);
+        live += (p == nullptr && result != nullptr) - (p != nullptr && size == 0);
+        return result;
     }
-    static void free(void*, void* p) { std::free(p); }
+    static void free(void*, void* p) {
+        live -= p != nullptr;
+        std::free(p);
+    }
 
 private:
     static bool fail_now() noexcept { return countdown != 0 && --countdown == 0; }
+    static void* counted(void* p) noexcept {
+        live += p != nullptr;
+        return p;
+    }
 };
 
 class ScriptHeap {
 public:
-    enum finalizer_timing { deferred_finalizers, engine_finalizers };
+    enum finalizer_timing { waiting_finalizers, engine_finalizers };
 
-    explicit ScriptHeap(finalizer_timing timing = deferred_finalizers)
+    explicit ScriptHeap(finalizer_timing timing = waiting_finalizers)
         : ctx(state.create_heap(&ScriptHeap::fatal, collection_trigger::alloc, collection_trigger::realloc,
                                 collection_trigger::free)) {
         if (!ctx) {
             std::fputs("FATAL: cannot create the script heap\n", stderr);
             std::abort();
         }
-        if (timing == deferred_finalizers)
-            duk::install_script_finalizers(ctx);
+        state.finalizers_wait = timing == waiting_finalizers;
     }
     ScriptHeap(ScriptHeap const&) = delete;
     ScriptHeap& operator=(ScriptHeap const&) = delete;
     ~ScriptHeap() {
-        duk::run_pending_finalizers(ctx);
+        duk::run_due_finalizers(ctx);
         state.destroy_heap(ctx);
     }
 
@@ -69,8 +82,9 @@ public:
         else
             out = duk_safe_to_string(ctx, -1);
         duk_pop(ctx);
-        // What came due in native calls that failed waits for this, as for the host's next loop().
-        duk::run_pending_finalizers(ctx);
+        // What came due in a native call that failed runs now at the latest, as before the host's
+        // next loop().
+        duk::run_due_finalizers(ctx);
         return out;
     }
 
