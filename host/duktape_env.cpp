@@ -13,6 +13,7 @@
 #include "duk/script_finalizers.h"
 #include "duk/text.h"
 #include "host/require.h"
+#include "host/signals.h"
 
 namespace tovjs {
 
@@ -222,6 +223,7 @@ void DuktapeEnv::run() {
 }
 
 void DuktapeEnv::mainLoop() {
+    LoopWatch const watch;  // a host stuck in this call ends on a signal (host/signals.h)
     // What came due in native calls that failed waits for this.
     duk::run_pending_finalizers(ctx);
     bool found = true;
