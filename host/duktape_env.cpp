@@ -13,6 +13,7 @@
 #include "duk/native_calls.h"
 #include "duk/text.h"
 #include "host/require.h"
+#include "host/signals.h"
 
 namespace tovjs {
 
@@ -221,6 +222,7 @@ void DuktapeEnv::run() {
 }
 
 void DuktapeEnv::mainLoop() {
+    LoopWatch const watch;  // a host stuck in this call ends on a signal (host/signals.h)
     // What came due in a native call that failed runs at the engine's next chance at the latest.
     duk::run_due_finalizers(ctx);
     bool found = true;

@@ -74,6 +74,18 @@ HostProcess::HostProcess(std::filesystem::path const& executable, RunOptions con
     std::string const cwd = options.cwd.empty() ? std::string() : options.cwd.string();
 
     // posix_spawn rather than fork: copying the page tables of a sanitizer-instrumented test is slow.
+    // The host starts with SIGINT and SIGTERM at their default action and no signal blocked, as from
+    // a terminal, whatever the test runner inherited (a background job ignores SIGINT).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -81,8 +93,9 @@ HostProcess::HostProcess(std::filesystem::path const& executable, RunOptions con
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     if (!cwd.empty())
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    int const spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int const spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0)
         throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(spawned));
     close(out[1]);
@@ -135,6 +148,27 @@ bool HostProcess::waitForOutput(std::string const& text, std::chrono::millisecon
     return true;
 }
 
+bool HostProcess::waitForError(std::string const& text, std::chrono::milliseconds timeout, std::size_t from) {
+    auto const end = std::chrono::steady_clock::now() + timeout;
+    auto const found = [&] { return result.err.size() >= from && result.err.find(text, from) != std::string::npos; };
+    while (!found()) {
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !pump(std::min(left, std::chrono::milliseconds(100))))
+            return found();
+    }
+    return true;
+}
+
+void HostProcess::sendSignal(int number) {
+    if (pid > 0)
+        kill(pid, number);
+}
+
+RunResult HostProcess::finishWithin(std::chrono::milliseconds timeout) {
+    return finish(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started) +
+                  timeout);
+}
+
 RunResult HostProcess::finish(std::chrono::milliseconds limit) {
     auto const end = started + limit;
     while (outFd >= 0 || errFd >= 0) {
@@ -151,6 +185,7 @@ RunResult HostProcess::finish(std::chrono::milliseconds limit) {
     waitpid(pid, &status, 0);
     pid = -1;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
 }
 

@@ -18,6 +18,7 @@ namespace host_test {
 
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal number
+    int signal = 0;   // the signal that ended the process; 0 when it exited
     std::string out;
     std::string err;
 };
@@ -48,9 +49,16 @@ public:
     // Reads output until standard output contains `text`; false when the process ends or the
     // time runs out first.
     bool waitForOutput(std::string const& text, std::chrono::milliseconds timeout = hostTimeLimit());
+    // Reads output until standard error holds `text` at `from` or after it; false when the process
+    // ends or the time runs out first.
+    bool waitForError(std::string const& text, std::chrono::milliseconds timeout, std::size_t from = 0);
+    // Sends the signal to the host.
+    void sendSignal(int number);
     // Reads the rest of the output and waits for the exit; once the process has run for `limit`
     // since it started, kills it and ends standard error with "[test: killed after running for N s]".
     RunResult finish(std::chrono::milliseconds limit = hostTimeLimit());
+    // The same, with the time counted from now.
+    RunResult finishWithin(std::chrono::milliseconds timeout);
     // Standard error as read so far.
     std::string const& errorSoFar() const { return result.err; }
 
