@@ -289,10 +289,16 @@ described_font read_description(buffer const& description, fs::path const& proje
     if (std::size_t(page_count) != page_names.size())
         fail("common pages is " + std::to_string(page_count) + ", but " + std::to_string(page_names.size()) +
              " page lines follow.");
-    // Every page is decoded to this size: refuse it before any page is opened.
+    // Every page is decoded to this size and stays loaded as a texture: a page over the image limit,
+    // and pages over the font's limit in all, are refused before any page is opened. The pages
+    // counted are the common line's, which the page lines match (checked above); a font that lists
+    // one file for several pages decodes it once, but counts it for each page.
     if (scale_w * scale_h > (long long)max_image_pixels)
         common->fail("the " + size_text(scale_w, scale_h) + " page exceeds the limit of " +
                      std::to_string(max_image_pixels) + " pixels per image.");
+    if (page_count * scale_w * scale_h > (long long)max_font_pixels)
+        common->fail(std::to_string(page_count) + " pages of " + size_text(scale_w, scale_h) +
+                     " pixels exceed the limit of " + std::to_string(max_font_pixels) + " pixels per font.");
 
     // Second pass: glyphs and kerning pairs. The invalid-character glyph (id -1) stands in for '?',
     // the glyph printed for characters the font lacks, when the font has no '?' of its own.

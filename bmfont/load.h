@@ -10,9 +10,14 @@
 #include "core/canvas.h"
 #include "core/error.h"
 #include "core/image.h"
+#include "core/image_loaders.h"
 #include "core/ptr.h"
 
 namespace tov::bmfont {
+
+// The most pixels a font's pages may have in all, since every page stays loaded as a texture: as
+// many as one image at the limit (a page of 8192 x 8192, or four of 4096 x 4096), 256 MiB as RGBA.
+inline constexpr unsigned long long max_font_pixels = max_image_pixels;
 
 // Reads a description in the text format ("info", "common", "page", "chars", "char", "kernings",
 // "kerning" lines of key=value pairs, values optionally quoted) and opens each page image in
@@ -23,10 +28,11 @@ namespace tov::bmfont {
 // on it once. The invalid-character glyph (char id=-1) becomes the '?' glyph when the font has
 // none. Glyph rectangles become texture coordinates of their page (pixels divided by the page
 // size); sizes, offsets and advances are kept in font pixels. A page size (common scaleW x
-// scaleH) over tov::max_image_pixels is refused before any page is opened, and each page is
-// decoded only when its texture is made, so one decoded page is held at a time. Needs a current
-// OpenGL context for the page textures. The description is untrusted: every failure throws
-// tov::error naming the line, field or file at fault; the XML and binary forms are refused by name.
+// scaleH) over tov::max_image_pixels, and pages over max_font_pixels in all (common pages x scaleW
+// x scaleH), are refused before any page is opened, and each page is decoded only when its texture
+// is made, so one decoded page is held at a time. Needs a current OpenGL context for the page
+// textures. The description is untrusted: every failure throws tov::error naming the line, field
+// or file at fault; the XML and binary forms are refused by name.
 TOV_API font load(buffer const& description, std::filesystem::path const& project_directory);
 
 namespace detail {

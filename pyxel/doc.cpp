@@ -44,9 +44,11 @@ constexpr std::uint64_t max_doc_data_bytes = 4 << 20;
 constexpr long long max_layer_pixels = 4 * max_canvas_side * max_canvas_side;
 
 // What the visible layers' PNGs may take in all: their pixels as 8-bit RGBA stored without any
-// compression (the editor writes them so, compressed), 1 KiB a layer for a PNG's chunk framing,
-// and 1 MiB. So a document of many layers cannot multiply the 1 MiB that each layer's own limit
-// leaves for other chunks, and inflates no more than its pixels need.
+// compression (the editor writes them so, compressed), and 1 KiB a layer and 1 MiB for what is not
+// image data (the signature, each chunk's length, type and CRC, chunks other than IDAT), which may
+// take no more than that share. So a document of many layers cannot multiply the 1 MiB that each
+// layer's own limit leaves for other chunks, a layer cannot hold millions of empty chunks, and a
+// document inflates no more than its pixels need.
 constexpr std::uint64_t image_bytes_per_pixel = 4;
 constexpr std::uint64_t image_bytes_per_layer = 1 << 10;
 constexpr std::uint64_t image_bytes_extra = 1 << 20;
@@ -309,18 +311,26 @@ std::uint64_t layer_limit(char const* header_chunk) {
     return rows + rows / 8 + (1 << 20);
 }
 
-// What the visible layers' PNGs may take in all, and what is left of it.
+// What the visible layers' PNGs may take in all, and of that what may go to anything but image
+// data; and what is left of each.
 struct images_budget {
     std::uint64_t left;
-    std::string limit;  // "N bytes, the limit for ...": the end of a refusal
+    std::uint64_t framing_left;
+    std::string limit;          // "N bytes, the limit for ...": the end of a refusal
+    std::string framing_limit;  // "N bytes besides their image data, the limit for ..."
 };
 
-// Reads a visible layer's PNG from its entry, chunk by chunk, and stops at its end (the IEND
-// chunk): an entry that holds more after it is refused after one byte, so the work follows the
-// image, not the padding. Every chunk's declared length is checked against the layer's limit and
-// what is left of the document's budget before its bytes are inflated. Bytes that do not follow
-// a PNG's structure (a wrong signature, a first chunk that is no header, an entry ending early)
-// are handed to the decoder as read, which refuses them in its own words.
+// Reads a visible layer's PNG from its entry and stops at its end (the IEND chunk): an entry that
+// holds more after it is refused as soon as a read shows it, so the work follows the image, not
+// the padding. The entry is read in blocks (of up to 1 MiB, one block at most past what the chunks
+// walked so far declare) and its chunk headers are walked in memory, so that many small chunks
+// cost what their bytes cost. Every chunk's declared length is checked against the layer's limit
+// and what is left of the document's budget before its bytes are inflated; what is not image data
+// (the signature, the length, type and CRC of every chunk, and chunks other than IDAT) also takes
+// from the budget's small share for it, so that a layer of millions of empty chunks is refused after
+// a megabyte of them. Bytes that do not follow a PNG's structure (a wrong signature, a first chunk
+// that is no header, an entry ending early) are handed to the decoder as read, which refuses them
+// in its own words.
 buffer layer_png(tov::detail::zip_archive& archive, std::string const& name, long long width, long long height,
                  images_budget& budget) {
     auto zip_step = [&name](auto&& step) {
@@ -332,50 +342,64 @@ buffer layer_png(tov::detail::zip_archive& archive, std::string const& name, lon
     };
     tov::detail::zip_archive::entry file = zip_step([&] { return archive.open(name); });
     buffer png;
-    std::uint64_t limit = png_head_bytes;
-    // Appends the next `count` bytes of the entry, in pieces, so that memory follows the bytes
-    // actually there; false when the entry ends first.
-    auto take = [&](std::uint64_t count) {
-        std::uint64_t const total = png.size() + count;
-        if (total > limit)
-            fail(name + " takes more than the " + std::to_string(limit) + " bytes that its " +
-                 size_text(width, height) + " image can need.");
-        if (total > budget.left)
-            fail(name + ": the layer images take more than " + budget.limit);
-        while (png.size() < total) {
+    bool ended = false;
+    // Makes the entry's first `count` bytes present in `png`, reading blocks that double from 4 KiB
+    // up to 1 MiB, so that memory follows the bytes actually there; false when the entry ends first.
+    auto have = [&](std::uint64_t count) {
+        while (png.size() < count && !ended) {
             std::size_t const done = png.size();
-            std::size_t const want = static_cast<std::size_t>(std::min<std::uint64_t>(total - done, 1 << 20));
+            std::size_t const want = std::clamp<std::size_t>(done, 4 << 10, 1 << 20);
             png.resize(done + want);
             std::size_t const got = zip_step([&] { return file.read(png.data() + done, want); });
             png.resize(done + got);
-            if (got < want)
-                return false;
+            ended = got < want;
         }
-        return true;
+        return png.size() >= count;
+    };
+    std::uint64_t limit = png_head_bytes;
+    std::uint64_t taken = 0;    // the bytes of the chunks walked so far
+    std::uint64_t framing = 0;  // of these, those that are not image data
+    // Takes the entry's bytes up to `end`, of which `not_image` more are not image data: checked
+    // against the limits before anything is read for them. False when the entry ends first.
+    auto take = [&](std::uint64_t end, std::uint64_t not_image) {
+        if (end > limit)
+            fail(name + " takes more than the " + std::to_string(limit) + " bytes that its " +
+                 size_text(width, height) + " image can need.");
+        if (end > budget.left)
+            fail(name + ": the layer images take more than " + budget.limit);
+        framing += not_image;
+        if (framing > budget.framing_left)
+            fail(name + ": the layer images take more than " + budget.framing_limit);
+        taken = end;
+        return have(end);
     };
 
-    if (take(png_head_bytes)) {
+    if (take(png_head_bytes, png_head_bytes)) {
         if (auto const header = read_png_size(png)) {
             if (header->width != width || header->height != height)
                 fail(name + " is " + size_text(header->width, header->height) + " pixels, but the canvas is " +
                      size_text(width, height) + ".");
             limit = layer_limit(png.data() + 8);
             // Chunks: a 4-byte length (at most 2^31 - 1), the type, the data and a CRC.
-            while (take(8)) {
-                std::uint32_t const length = be32(png.data() + png.size() - 8);
-                bool const last = std::memcmp(png.data() + png.size() - 4, "IEND", 4) == 0;
-                if (length > 0x7FFFFFFF || !take(std::uint64_t(length) + 4))
+            while (take(taken + 8, 8)) {
+                char const* const chunk = png.data() + taken - 8;
+                std::uint32_t const length = be32(chunk);
+                bool const image_data = std::memcmp(chunk + 4, "IDAT", 4) == 0;
+                bool const last = std::memcmp(chunk + 4, "IEND", 4) == 0;
+                if (length > 0x7FFFFFFF || !take(taken + length + 4, image_data ? 4 : std::uint64_t(length) + 4))
                     break;
                 if (last) {
-                    char after;
-                    if (zip_step([&] { return file.read(&after, 1); }) != 0)
+                    if (have(taken + 1))
                         fail(name + " holds data after the end of its image.");
                     break;
                 }
             }
         }
     }
+    // The decoder gets the chunks walked, or what the entry held of them.
+    png.resize(static_cast<std::size_t>(std::min<std::uint64_t>(png.size(), taken)));
     budget.left -= png.size();
+    budget.framing_left -= framing;
     return png;
 }
 
@@ -450,9 +474,11 @@ detail::doc_contents detail::read_doc(buffer const& bytes) {
                                     size_text(width, height) + " pixels";
     if (layer_pixels > max_layer_pixels)
         fail(layers_text + " exceed the limit of " + std::to_string(max_layer_pixels) + " layer pixels per document.");
-    std::uint64_t const images_limit = image_bytes_per_pixel * static_cast<std::uint64_t>(layer_pixels) +
-                                       image_bytes_per_layer * visible.size() + image_bytes_extra;
-    images_budget budget{images_limit, std::to_string(images_limit) + " bytes, the limit for " + layers_text + "."};
+    std::uint64_t const framing_limit = image_bytes_per_layer * visible.size() + image_bytes_extra;
+    std::uint64_t const images_limit = image_bytes_per_pixel * static_cast<std::uint64_t>(layer_pixels) + framing_limit;
+    images_budget budget{
+        images_limit, framing_limit, std::to_string(images_limit) + " bytes, the limit for " + layers_text + ".",
+        std::to_string(framing_limit) + " bytes besides their image data, the limit for " + layers_text + "."};
 
     // The animations: consecutive tiles of the grid, durations in milliseconds.
     std::vector<doc_contents::animation> animations;

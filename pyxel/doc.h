@@ -46,7 +46,8 @@ public:
     // canvas), up to 65536 animation frames in all and a "docData.json" of up to 4 MiB are read.
     // A layer's PNG is read up to its end chunk, which nothing may follow, and up to what its
     // header's image can need; the visible layers' PNGs take at most 4 bytes a visible layer pixel,
-    // 1 KiB a layer and 1 MiB in all.
+    // 1 KiB a layer and 1 MiB in all, and what is not image data (chunk framing, chunks other than
+    // IDAT) at most 1 KiB a layer and 1 MiB of that.
     explicit doc(buffer const& archive);
 
     // The composited canvas, RGBA, rows from the top.

@@ -176,6 +176,10 @@ def generate(root):
            for name, data in hostile_pyxel_documents().items()},
         os.path.join(root, "bmfont", "tests", "data", "font.fnt"): FONT_TEXT.encode(),
         os.path.join(root, "bmfont", "tests", "data", "font_0.png"): font_page(),
+        # Distinct pages of 8192 x 8192 pixels (8 KB each) for the BMFont fuzz target: together they
+        # pass the pixels a font may have.
+        **{os.path.join(root, "bmfont", "tests", "data", f"fuzz_page_8192_{i}.png"): black_png(8192)
+           for i in range(3)},
     }
     for path, data in files.items():
         os.makedirs(os.path.dirname(path), exist_ok=True)

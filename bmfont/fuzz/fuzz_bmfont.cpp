@@ -1,8 +1,10 @@
 // Fuzz target: a BMFont text description read and checked, its pages decoded, up to the point
 // where the page textures would be made. Pages are looked up in the library tests' data directory:
-// "font_0.png" (16x8, beside "font.fnt") and "fuzz_page_16384.png" (a 1-bit gray page of 16384 x
-// 16384 pixels in 33 KB, for descriptions of that size to amplify). Every failure must be an engine
-// error; a font read must hold together: pages of the common size, every glyph inside its page.
+// "font_0.png" (16x8, beside "font.fnt"), "fuzz_page_16384.png" (a 1-bit gray page of 16384 x
+// 16384 pixels in 33 KB, for descriptions of that size to amplify) and "fuzz_page_8192_0.png" to
+// "_2.png" (three distinct pages of 8192 x 8192 in 8 KB each, for fonts whose pages add up). Every
+// failure must be an engine error; a font read must hold together: pages of the common size, every
+// glyph inside its page.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -121,6 +121,12 @@ TEST_F(BMFont, LenientLayoutsLoad) {
 
 TEST_F(BMFont, MalformedDescriptionsAreNamed) {
     std::string const glyph = "char id=65 x=0 y=0 width=4 height=8 xoffset=0 yoffset=0 xadvance=5 page=0";
+    auto pages = [](std::string const& size, std::vector<std::string> const& names) {
+        std::string text = "common lineHeight=10 " + size + " pages=" + std::to_string(names.size()) + "\n";
+        for (std::size_t id = 0; id < names.size(); ++id)
+            text += "page id=" + std::to_string(id) + " file=\"" + names[id] + "\"\n";
+        return text;
+    };
     struct malformed {
         std::string text;
         std::string message;
@@ -142,6 +148,14 @@ TEST_F(BMFont, MalformedDescriptionsAreNamed) {
         {"common lineHeight=10 scaleW=16 scaleH=8\n", "line 1: common has no pages."},
         {"common lineHeight=10 scaleW=16384 scaleH=8193 pages=1\npage id=0 file=\"font_0.png\"\n",
          "line 1: the 16384x8193 page exceeds the limit of 67108864 pixels per image."},
+        // The pages share that limit, counted from the common line before any page is opened (these
+        // files do not exist), whether or not the page lines name one file.
+        {pages("scaleW=8192 scaleH=8192", {"a.png", "b.png"}),
+         "line 1: 2 pages of 8192x8192 pixels exceed the limit of 67108864 pixels per font."},
+        {pages("scaleW=4096 scaleH=4097", {"a.png", "b.png", "c.png", "d.png"}),
+         "line 1: 4 pages of 4096x4097 pixels exceed the limit of 67108864 pixels per font."},
+        {pages("scaleW=16 scaleH=8", std::vector<std::string>(524289, "font_0.png")),
+         "line 1: 524289 pages of 16x8 pixels exceed the limit of 67108864 pixels per font."},
         {"common lineHeight=10 scaleW=16 scaleH=8 pages=0\ncommon lineHeight=10\n", "line 2: a second common line."},
         {"common lineHeight=10 scaleW=16 scaleH=8 pages=2\npage id=0 file=\"font_0.png\"\n",
          "common pages is 2, but 1 page lines follow."},
@@ -175,7 +189,7 @@ TEST_F(BMFont, MalformedDescriptionsAreNamed) {
          "line 3: kerning first must be a whole number from -1 to 4294967295, not \"A\"."},
     };
     for (auto const& c : cases)
-        EXPECT_EQ(load_error(c.text), "Invalid BMFont description: " + c.message) << c.text;
+        EXPECT_EQ(load_error(c.text), "Invalid BMFont description: " + c.message) << c.text.substr(0, 200);
 }
 
 // One widely shipped generator writes the letter of every glyph as a quoted value, without escaping
@@ -261,9 +275,14 @@ TEST_F(BMFont, PagesAreReadInsideTheProjectOnly) {
     EXPECT_EQ(load_error(with_page("font.fnt")).rfind("Font page font.fnt: PNG error", 0), 0u);
     EXPECT_EQ(load_error("common lineHeight=10 scaleW=32 scaleH=8 pages=1\npage id=0 file=\"font_0.png\"\n"),
               "Font page font_0.png is 16x8 pixels, but common scaleW and scaleH say 32x8.");
-    // A page size at the image limit passes on to the page's own check.
+    // A page size at the image limit passes on to the page's own check, and so do pages at the
+    // font's limit.
     EXPECT_EQ(load_error("common lineHeight=10 scaleW=16384 scaleH=4096 pages=1\npage id=0 file=\"font_0.png\"\n"),
               "Font page font_0.png is 16x8 pixels, but common scaleW and scaleH say 16384x4096.");
+    std::string four = "common lineHeight=10 scaleW=4096 scaleH=4096 pages=4\n";
+    for (int id = 0; id < 4; ++id)
+        four += "page id=" + std::to_string(id) + " file=\"font_0.png\"\n";
+    EXPECT_EQ(load_error(four), "Font page font_0.png is 16x8 pixels, but common scaleW and scaleH say 4096x4096.");
 }
 
 // Page names are resolved with their links: what they name must be a regular file inside the

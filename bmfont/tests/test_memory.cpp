@@ -79,25 +79,25 @@ TEST(BMFontMemory, ALongLineIsReadInPlace) {
         EXPECT_LT(peak_while_reading(*text), size / 16) << text->substr(common.size(), 12);
 }
 
-// Three distinct pages of 2048 x 2048 pixels, 12 MiB each as RGB: each is decoded only when its
-// texture is made, and dropped before the next is opened. (The driver's copies are not counted:
-// it allocates with malloc.)
+// Four distinct pages of 4096 x 4096 pixels, as many as a font may have, 48 MiB each as RGB: the
+// font loads, and each page is decoded only when its texture is made, and dropped before the next
+// is opened. (The driver's copies are not counted: it allocates with malloc.)
 class BMFontPages : public test::gl_test {};
 
 TEST_F(BMFontPages, LoadHoldsOneDecodedPageAtATime) {
     host_test::TempDir project;
-    std::string const page = fixtures::blank_png(2048, 2048, 1, 0);
-    std::string text = "common lineHeight=10 scaleW=2048 scaleH=2048 pages=3\n";
-    for (int id = 0; id < 3; ++id) {
+    std::string const page = fixtures::blank_png(4096, 4096, 1, 0);
+    std::string text = "common lineHeight=10 scaleW=4096 scaleH=4096 pages=4\n";
+    for (int id = 0; id < 4; ++id) {
         std::string const name = "page" + std::to_string(id) + ".png";
         host_test::writeFile(project / name, page);
         text += "page id=" + std::to_string(id) + " file=\"" + name + "\"\n";
     }
-    std::size_t const page_bytes = 2048 * 2048 * 3;
+    std::size_t const page_bytes = 4096 * 4096 * 3;
     std::size_t const before = bytes_held;
     most_bytes_held = before;
     font const f = bmfont::load(buffer(text), project.path());
-    EXPECT_EQ(f.pages.size(), 3u);
+    EXPECT_EQ(f.pages.size(), 4u);
     EXPECT_GE(most_bytes_held - before, page_bytes);
     EXPECT_LT(most_bytes_held - before, page_bytes * 3 / 2);
 }

@@ -1,6 +1,6 @@
 // Small file-format writers for the engine tests: PNG and ZIP bytes built in memory with stored
 // (uncompressed) data, so each test shows exactly the bytes it feeds the decoders; and large blank
-// PNGs in small files, their image data deflated by zlib.
+// PNGs (or ZIP entries, where asked) in small files, deflated by zlib.
 #pragma once
 
 #include <zlib.h>
@@ -143,9 +143,28 @@ struct zip_entry {
     std::int64_t size_delta = 0;  // added to the recorded uncompressed size
     bool corrupt_data = false;    // flip a data byte after the CRC was taken
     int header_of = -1;           // >= 0: no data of its own; the record points at that entry's header
+    std::string deflated = {};    // not empty: the entry is stored deflated, as these bytes (raw_deflated(data))
 };
 
-// An archive of stored entries: local headers and data, central directory, end record.
+// `bytes` as raw deflate data (no zlib header), as a deflated ZIP entry holds them.
+inline std::string raw_deflated(std::string const& bytes) {
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    int const status = deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    if (status != Z_STREAM_END)
+        throw std::runtime_error("deflate failed");
+    return out;
+}
+
+// An archive of stored (or deflated) entries: local headers and data, central directory, end record.
 inline std::string zip(std::vector<zip_entry> const& entries) {
     std::string out, central;
     std::vector<std::uint32_t> offsets;
@@ -156,7 +175,9 @@ inline std::string zip(std::vector<zip_entry> const& entries) {
         std::uint32_t const crc = crc32(e.data);
         std::uint32_t const size = static_cast<std::uint32_t>(e.data.size());
         std::uint32_t const recorded = static_cast<std::uint32_t>(size + e.size_delta);
-        std::string data = e.data;
+        std::string data = e.deflated.empty() ? e.data : e.deflated;
+        std::uint32_t const stored = static_cast<std::uint32_t>(data.size());
+        unsigned const method = e.deflated.empty() ? 0 : 8;
         if (e.corrupt_data && !data.empty())
             data[0] = char(data[0] ^ 0x55);
 
@@ -164,10 +185,10 @@ inline std::string zip(std::vector<zip_entry> const& entries) {
             put32le(out, 0x04034b50);
             put16le(out, 20);
             put16le(out, e.flags);
-            put16le(out, 0);  // stored
+            put16le(out, method);
             put32le(out, 0);  // time, date
             put32le(out, crc);
-            put32le(out, size);
+            put32le(out, stored);
             put32le(out, recorded);
             put16le(out, static_cast<unsigned>(e.name.size()));
             put16le(out, 0);
@@ -179,10 +200,10 @@ inline std::string zip(std::vector<zip_entry> const& entries) {
         put16le(central, 20);
         put16le(central, 20);
         put16le(central, e.flags);
-        put16le(central, 0);
+        put16le(central, method);
         put32le(central, 0);
         put32le(central, crc);
-        put32le(central, size);
+        put32le(central, stored);
         put32le(central, recorded);
         put16le(central, static_cast<unsigned>(e.name.size()));
         put16le(central, 0);  // extra

@@ -391,10 +391,11 @@ TEST_F(PyxelDoc, EntriesAreReadUpToTheirLimits) {
     EXPECT_EQ(load_error(hostile("oversized_doc_data.pyxel")), over);
 }
 
-// A layer's PNG is read chunk by chunk up to its IEND chunk, each chunk's declared length checked
+// A layer's PNG is walked chunk by chunk up to its IEND chunk, each chunk's declared length checked
 // before its bytes are inflated: against what the header's image can need (its filtered rows with
 // 8 bytes a row for filtering and interlacing, an eighth more, and 1 MiB for other chunks), and
-// against what the visible layers may take in all (4 bytes a pixel, 1 KiB a layer and 1 MiB).
+// against what the visible layers may take in all (4 bytes a pixel, 1 KiB a layer and 1 MiB), of
+// which what is not image data may take only the 1 KiB a layer and 1 MiB.
 TEST_F(PyxelDoc, LayerImagesAreReadUpToTheirEndWithinTheirLimits) {
     std::string const picture = fixtures::png(16, 8, 8, 6, solid_rows(16, 8));
     std::uint64_t const rows = 8 * (16 * 4 + 8);
@@ -421,6 +422,20 @@ TEST_F(PyxelDoc, LayerImagesAreReadUpToTheirEndWithinTheirLimits) {
     std::string const too_large =
         " takes more than the " + std::to_string(layer_limit) + " bytes that its 16x8 image can need.";
     std::uint64_t const three_limit = 4 * 3 * 16 * 8 + 3 * 1024 + (1 << 20);  // 1053184
+    // A blank 256x256 layer (a few hundred bytes of image data) whose image data follows `count`
+    // empty chunks of `type`: 12 bytes a chunk and 57 of the rest (signature, header, image data and
+    // end chunk framing) are not image data. The layer may take 1345792 bytes, the document 1311744.
+    json wide = small_doc();
+    wide["canvas"].update({{"width", 256}, {"height", 256}});
+    std::uint64_t const framing_limit = 1024 + (1 << 20);  // 1049600
+    std::size_t const fits = (framing_limit - 57) / 12;
+    auto flooded = [&](std::size_t count, char const* type) {
+        std::string empty, chunks;
+        fixtures::png_chunk(empty, type, "");
+        for (std::size_t i = 0; i < count; ++i)
+            chunks += empty;
+        return archive(wide.dump(), fixtures::blank_png(256, 256, 8, 6, chunks));
+    };
 
     struct {
         buffer bytes;
@@ -436,6 +451,14 @@ TEST_F(PyxelDoc, LayerImagesAreReadUpToTheirEndWithinTheirLimits) {
         {three_layers(padded(350000)), "(loaded)"},
         {three_layers(padded(360000)), "layer0.png: the layer images take more than " + std::to_string(three_limit) +
                                            " bytes, the limit for 3 visible layers of 16x8 pixels."},
+        // What is not image data takes from 1 KiB a layer and 1 MiB, whatever the pixels leave.
+        {flooded(fits, "prVt"), "(loaded)"},
+        {flooded(fits + 1, "prVt"), "layer0.png: the layer images take more than " + std::to_string(framing_limit) +
+                                        " bytes besides their image data, the limit for 1 visible layer of 256x256 "
+                                        "pixels."},
+        {flooded(fits + 1, "IDAT"), "layer0.png: the layer images take more than " + std::to_string(framing_limit) +
+                                        " bytes besides their image data, the limit for 1 visible layer of 256x256 "
+                                        "pixels."},
         // Bytes that break off a PNG's structure go to the decoder as they are.
         {archive(small_doc().dump(), picture.substr(0, picture.size() - 12)),
          "layer0.png: PNG error: Input buffer overflow."},

@@ -3,7 +3,12 @@
 // more than the image limit (8192 x 8192 pixels, 256 MiB as RGBA). The host runs under an
 // address-space limit of 512 MiB, so a loader that tried to allocate gigabytes fails its line
 // rather than taking seconds. AddressSanitizer reserves terabytes of address space, so under it
-// the limit is its allocator's largest allocation instead.
+// the limit is its allocator's largest allocation instead. Time is told by outcome: the script makes
+// no OpenGL context, so a font whose pages together pass the limit fails its line if any page gets
+// as far as its texture, and a document of millions of empty chunks must be refused by its budget,
+// not walked to the decoder.
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,6 +34,23 @@ std::string font(std::string const& size, std::vector<std::string> const& pages)
     return text + "chars count=0\n";
 }
 
+// A Pyxel document of one visible RGBA layer of side x side pixels, whose PNG holds `count` empty
+// chunks of `type` after its header, and no image data: a walk through its chunks meets them all
+// first. The layer is deflated, as the editor stores it.
+std::string flooded_document(std::uint32_t side, std::size_t count, char const* type) {
+    std::string const doc_data = "{\"canvas\": {\"width\": " + std::to_string(side) +
+                                 ", \"height\": " + std::to_string(side) +
+                                 ", \"tileWidth\": 16, \"tileHeight\": 16, \"numLayers\": 1, \"layers\": {\"0\": {}}}}";
+    std::string empty, chunks;
+    fixtures::png_chunk(empty, type, "");
+    chunks.reserve(count * empty.size());
+    for (std::size_t i = 0; i < count; ++i)
+        chunks += empty;
+    fixtures::zip_entry layer{"layer0.png", fixtures::png_with_image_data(side, side, 8, 6, "", chunks)};
+    layer.deflated = fixtures::raw_deflated(layer.data);
+    return fixtures::zip({{"docData.json", doc_data}, layer});
+}
+
 TEST(AssetLimits, HostileFilesAreRefusedBeforeTheirImagesAreAllocated) {
     std::string const over = " pixels exceed the limit of 67108864 pixels per image.";
     std::string const page_over = " page exceeds the limit of 67108864 pixels per image.";
@@ -44,6 +66,16 @@ TEST(AssetLimits, HostileFilesAreRefusedBeforeTheirImagesAreAllocated) {
         " pixels cannot come from " + std::to_string(one_row.size()) + " bytes of image data.";
     std::string const large_page = fixtures::blank_png(16384, 16384, 1, 0);  // 33 KB, 805 MB as RGB
     std::string const font_error = "Invalid BMFont description: line 2: the ";
+    // Eight distinct pages of 8192 x 8192 pixels, 8 KB each: 1.5 GiB of textures (as RGB) in all.
+    std::string const page_8192 = fixtures::blank_png(8192, 8192, 1, 0);
+    std::vector<std::string> eight_pages;
+    for (int i = 0; i < 8; ++i)
+        eight_pages.push_back("page_8192_" + std::to_string(i) + ".png");
+    // A 4096 x 4096 layer of 3.5 million empty chunks, 42 MB (within what the layer's pixels may
+    // take) in 81 KB: each chunk once cost two reads of the ZIP entry.
+    std::string const flood_error =
+        "Invalid Pyxel document: layer0.png: the layer images take more than 1049600 bytes "
+        "besides their image data, the limit for 1 visible layer of 4096x4096 pixels.";
 
     std::vector<asset> const assets = {
         {"wide.png", fixtures::png_with_image_data(1000000, 480, 1, 0, wide_data), "PNG error: 1000000 x 480" + over},
@@ -69,9 +101,19 @@ TEST(AssetLimits, HostileFilesAreRefusedBeforeTheirImagesAreAllocated) {
          "Font page large_page.png is 16384x16384 pixels, but common scaleW and scaleH say 16x8."},
         {"short_page.fnt", font("scaleW=8192 scaleH=8192", {"then_zeros.png"}),
          "Font page then_zeros.png: PNG error: 8192 x 8192" + short_data},
+        {"eight_pages.fnt", font("scaleW=8192 scaleH=8192", eight_pages),
+         "Invalid BMFont description: line 2: 8 pages of 8192x8192 pixels exceed the limit of 67108864 pixels per "
+         "font."},
+        {"two_pages.fnt", font("scaleW=8192 scaleH=8192", {"page_8192_0.png", "page_8192_1.png"}),
+         "Invalid BMFont description: line 2: 2 pages of 8192x8192 pixels exceed the limit of 67108864 pixels per "
+         "font."},
+        {"chunk_flood.pyxel", flooded_document(4096, 3500000, "prVt"), flood_error},
+        {"image_data_flood.pyxel", flooded_document(4096, 3500000, "IDAT"), flood_error},
     };
 
     host_test::TempDir project;
+    for (auto const& page : eight_pages)
+        host_test::writeFile(project / page, page_8192);
     std::string names;
     std::vector<std::string> expected;
     for (auto const& a : assets) {
@@ -83,11 +125,14 @@ TEST(AssetLimits, HostileFilesAreRefusedBeforeTheirImagesAreAllocated) {
     host_test::writeProject(project.path(), R"(
         var core = require("tovra-core");
         var bmfont = require("tovra-bmfont");
+        var pyxel = require("tovra-pyxel");
         [)" + names + R"(].forEach(function (name) {
             var bytes = core.fs.openFile(name).read();
             try {
                 if (/\.png$/.test(name))
                     core.loadPNG(bytes);
+                else if (/\.pyxel$/.test(name))
+                    new pyxel.Doc(bytes);
                 else
                     bmfont.load(bytes);
                 core.print(name + ": loaded");
