@@ -94,6 +94,19 @@ inline std::string png(std::uint32_t width, std::uint32_t height, int bit_depth,
     return png_with_image_data(width, height, bit_depth, color_type, z, extra_chunks);
 }
 
+// The PNG with its (first) image data chunk cut into chunks of `piece` bytes.
+inline std::string png_in_chunks(std::string const& png, std::size_t piece) {
+    std::size_t const at = png.find("IDAT") - 4;
+    std::size_t length = 0;
+    for (int k = 0; k < 4; ++k)
+        length = length << 8 | static_cast<unsigned char>(png[at + k]);
+    std::string const data = png.substr(at + 8, length);
+    std::string chunks;
+    for (std::size_t i = 0; i < data.size(); i += piece)
+        png_chunk(chunks, "IDAT", data.substr(i, piece));
+    return png.substr(0, at) + chunks + png.substr(at + 12 + length);
+}
+
 // `size` zero bytes as a zlib stream deflated as far as zlib goes, about 1030 to 1.
 inline std::string deflated_zeros(std::size_t size) {
     z_stream stream{};
@@ -136,6 +149,24 @@ inline std::string blank_png(std::uint32_t width, std::uint32_t height, int bit_
 
 // --- ZIP ---------------------------------------------------------------------------------------
 
+// `bytes` as raw deflate data (no zlib header), compressed as far as zlib goes.
+inline std::string raw_deflate(std::string const& bytes) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    int const status = deflate(&stream, Z_FINISH);
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        throw std::runtime_error("deflate failed");
+    return out;
+}
+
 struct zip_entry {
     std::string name;
     std::string data;
@@ -143,9 +174,13 @@ struct zip_entry {
     std::int64_t size_delta = 0;  // added to the recorded uncompressed size
     bool corrupt_data = false;    // flip a data byte after the CRC was taken
     int header_of = -1;           // >= 0: no data of its own; the record points at that entry's header
+    std::string deflated;         // if not empty: what is stored, `data` deflated (raw_deflate)
+    std::string local_extra;      // the extra fields of its local header
+    std::string central_extra;    // and of its directory record
 };
 
-// An archive of stored entries: local headers and data, central directory, end record.
+// An archive of stored (or deflated) entries: local headers and data, central directory, end
+// record.
 inline std::string zip(std::vector<zip_entry> const& entries) {
     std::string out, central;
     std::vector<std::uint32_t> offsets;
@@ -154,9 +189,10 @@ inline std::string zip(std::vector<zip_entry> const& entries) {
             e.header_of >= 0 ? offsets.at(std::size_t(e.header_of)) : static_cast<std::uint32_t>(out.size());
         offsets.push_back(offset);
         std::uint32_t const crc = crc32(e.data);
-        std::uint32_t const size = static_cast<std::uint32_t>(e.data.size());
-        std::uint32_t const recorded = static_cast<std::uint32_t>(size + e.size_delta);
-        std::string data = e.data;
+        std::uint32_t const recorded = static_cast<std::uint32_t>(e.data.size() + e.size_delta);
+        std::string data = e.deflated.empty() ? e.data : e.deflated;
+        std::uint32_t const size = static_cast<std::uint32_t>(data.size());  // as stored
+        unsigned const method = e.deflated.empty() ? 0 : 8;
         if (e.corrupt_data && !data.empty())
             data[0] = char(data[0] ^ 0x55);
 
@@ -164,14 +200,15 @@ inline std::string zip(std::vector<zip_entry> const& entries) {
             put32le(out, 0x04034b50);
             put16le(out, 20);
             put16le(out, e.flags);
-            put16le(out, 0);  // stored
+            put16le(out, method);
             put32le(out, 0);  // time, date
             put32le(out, crc);
             put32le(out, size);
             put32le(out, recorded);
             put16le(out, static_cast<unsigned>(e.name.size()));
-            put16le(out, 0);
+            put16le(out, static_cast<unsigned>(e.local_extra.size()));
             out += e.name;
+            out += e.local_extra;
             out += data;
         }
 
@@ -179,19 +216,20 @@ inline std::string zip(std::vector<zip_entry> const& entries) {
         put16le(central, 20);
         put16le(central, 20);
         put16le(central, e.flags);
-        put16le(central, 0);
+        put16le(central, method);
         put32le(central, 0);
         put32le(central, crc);
         put32le(central, size);
         put32le(central, recorded);
         put16le(central, static_cast<unsigned>(e.name.size()));
-        put16le(central, 0);  // extra
+        put16le(central, static_cast<unsigned>(e.central_extra.size()));
         put16le(central, 0);  // comment
         put16le(central, 0);  // disk
         put16le(central, 0);  // internal attributes
         put32le(central, 0);  // external attributes
         put32le(central, offset);
         central += e.name;
+        central += e.central_extra;
     }
     std::uint32_t const central_offset = static_cast<std::uint32_t>(out.size());
     out += central;

@@ -230,18 +230,6 @@ TEST(Png, ImageDataStopsAtTheImagesEnd) {
     std::string const junk(100000, '\x5A');
     std::string const over = "PNG error: the image data goes on for more than 16777216 bytes past the ";
 
-    // The same image data in chunks of `piece` bytes.
-    auto chunked = [](std::string const& png, std::size_t piece) {
-        std::size_t const at = png.find("IDAT") - 4;
-        std::size_t const length = std::size_t(std::uint8_t(png[at])) << 24 |
-                                   std::size_t(std::uint8_t(png[at + 1])) << 16 |
-                                   std::size_t(std::uint8_t(png[at + 2])) << 8 | std::uint8_t(png[at + 3]);
-        std::string const data = png.substr(at + 8, length);
-        std::string chunks;
-        for (std::size_t i = 0; i < data.size(); i += piece)
-            fixtures::png_chunk(chunks, "IDAT", data.substr(i, piece));
-        return png.substr(0, at) + chunks + png.substr(at + 12 + length);
-    };
     // 3 x 3 RGBA, interlaced: its seven passes take 42 bytes of image data.
     auto interlaced = [](std::string const& image_data) {
         std::string png = fixtures::png_with_image_data(3, 3, 8, 6, image_data);
@@ -259,10 +247,10 @@ TEST(Png, ImageDataStopsAtTheImagesEnd) {
         {"ending at the bound", fixtures::png_with_image_data(1, 1, 8, 0, at_bound), ""},
         {"going one byte further", fixtures::png_with_image_data(1, 1, 8, 0, past_bound),
          over + "2 bytes that its 1 x 1 pixels take."},
-        {"in chunks of 100 bytes", chunked(fixtures::png_with_image_data(1, 1, 8, 0, past_bound), 100),
+        {"in chunks of 100 bytes", fixtures::png_in_chunks(fixtures::png_with_image_data(1, 1, 8, 0, past_bound), 100),
          over + "2 bytes that its 1 x 1 pixels take."},
         {"in chunks of 100 bytes, ending at the bound",
-         chunked(fixtures::png_with_image_data(1, 1, 8, 0, at_bound), 100), ""},
+         fixtures::png_in_chunks(fixtures::png_with_image_data(1, 1, 8, 0, at_bound), 100), ""},
         {"interlaced", interlaced(fixtures::deflated_zeros(42 + past + 1)),
          over + "42 bytes that its 3 x 3 pixels take."},
         {"interlaced, ending at the bound", interlaced(fixtures::deflated_zeros(42 + past)), ""},
@@ -270,7 +258,8 @@ TEST(Png, ImageDataStopsAtTheImagesEnd) {
         {"ending with the image, then junk",
          fixtures::png_with_image_data(1, 1, 8, 0, fixtures::deflated_zeros(2) + junk), ""},
         {"ending with the image, then junk in chunks of 100 bytes",
-         chunked(fixtures::png_with_image_data(1, 1, 8, 0, fixtures::deflated_zeros(2) + junk), 100), ""},
+         fixtures::png_in_chunks(fixtures::png_with_image_data(1, 1, 8, 0, fixtures::deflated_zeros(2) + junk), 100),
+         ""},
     };
     for (auto const& c : cases) {
         if (c.message.empty()) {
