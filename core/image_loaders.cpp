@@ -22,12 +22,14 @@ namespace {
 
 // After the last row, libpng inflates whatever is left of the image data stream, only warning
 // that there was too much of it: deflate yields up to 1032 bytes a byte, so a small file could
-// cost seconds of inflating past a one-pixel image. Hence max_image_data_past_rows.
-//
-// libpng reads the image data in pieces of this size. Once every row is decoded, it has at most one
-// piece left to inflate; the reads after that are counted, and past this many bytes the stream is
-// checked to end within the bound above. Until then libpng inflates at most both, which the bound
-// covers: so a stream is refused exactly when it goes on for longer than the bound.
+// cost seconds of inflating past a one-pixel image. The read callback holds the stream to
+// max_image_data_past_rows bytes past the rows: libpng reads the image data in pieces of
+// image_data_read_size bytes, so once every row is decoded it has at most one piece left to
+// inflate; the image data it reads after that is counted, and past max_unchecked_data_after_rows
+// bytes the stream is inflated once more on the side, to see whether it ends within the bound.
+// Until then libpng inflates at most both amounts, which the bound covers: so a stream is refused
+// exactly when it goes on for longer than the bound, and only files holding more than a few KB of
+// image data past their rows pay for the check.
 constexpr std::uint32_t image_data_read_size = 8192;
 constexpr std::uint32_t max_unchecked_data_after_rows = 4096;
 static_assert((image_data_read_size + max_unchecked_data_after_rows) * 1032ull <= max_image_data_past_rows);
