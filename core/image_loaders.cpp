@@ -4,6 +4,7 @@
 #include "core/image_loaders.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -19,17 +20,102 @@ namespace tov {
 
 namespace {
 
+// After the last row, libpng inflates whatever is left of the image data stream, only warning
+// that there was too much of it: deflate yields up to 1032 bytes a byte, so a small file could
+// cost seconds of inflating past a one-pixel image. The read callback holds the stream to
+// max_image_data_past_rows bytes past the rows: libpng reads the image data in pieces of
+// image_data_read_size bytes, so once every row is decoded it has at most one piece left to
+// inflate; the image data it reads after that is counted, and past max_unchecked_data_after_rows
+// bytes the stream is inflated once more on the side, to see whether it ends within the bound.
+// Until then libpng inflates at most both amounts, which the bound covers: so a stream is refused
+// exactly when it goes on for longer than the bound, and only files holding more than a few KB of
+// image data past their rows pay for the check.
+constexpr std::uint32_t image_data_read_size = 8192;
+constexpr std::uint32_t max_unchecked_data_after_rows = 4096;
+static_assert((image_data_read_size + max_unchecked_data_after_rows) * 1032ull <= max_image_data_past_rows);
+
+constexpr png_uint_32 idat_type = png_uint_32('I') << 24 | png_uint_32('D') << 16 | png_uint_32('A') << 8 | 'T';
+
 struct png_state {
     buffer const* data;
     std::size_t position;
+    png_uint_32 width, height;
+    std::uint64_t image_data_limit;  // the rows' filtered bytes, plus max_image_data_past_rows
+    bool watching;                   // whether reads after the last row are still counted
+    std::size_t data_after_rows;     // image data bytes read once every row was decoded
     char message[256];
 };
+
+// Inflates the image data stream (the first run of IDAT chunks, as libpng reads it) into a scratch
+// buffer, so memory stays small: 1 when it yields more than the state's limit before it ends, 0
+// when it ends, fails or runs out of data first (libpng stops at the same place), -1 when zlib has
+// no memory.
+int image_data_goes_on(png_state const& state) {
+    auto const* bytes = reinterpret_cast<unsigned char const*>(state.data->data());
+    std::size_t const size = state.data->size();
+    z_stream stream{};
+    // As libpng does: the window size is the stream header's.
+    if (inflateInit2(&stream, 0) != Z_OK)
+        return -1;
+    unsigned char scratch[16384];
+    std::uint64_t inflated = 0;
+    bool in_image_data = false, goes_on = false;
+    for (std::size_t position = 8; !goes_on && size - position >= 12;) {
+        std::size_t const length = std::size_t(bytes[position]) << 24 | std::size_t(bytes[position + 1]) << 16 |
+                                   std::size_t(bytes[position + 2]) << 8 | bytes[position + 3];
+        bool const image_data = std::memcmp(bytes + position + 4, "IDAT", 4) == 0;
+        if (length > size - position - 12 || std::memcmp(bytes + position + 4, "IEND", 4) == 0 ||
+            (in_image_data && !image_data))
+            break;
+        if (image_data) {
+            in_image_data = true;
+            stream.next_in = const_cast<unsigned char*>(bytes + position + 8);
+            stream.avail_in = uInt(length);
+            int status = Z_OK;
+            while (status == Z_OK && !goes_on) {
+                stream.next_out = scratch;
+                stream.avail_out = sizeof scratch;
+                status = inflate(&stream, Z_NO_FLUSH);
+                inflated += sizeof scratch - stream.avail_out;
+                goes_on = inflated > state.image_data_limit;
+            }
+            if (status != Z_OK && status != Z_BUF_ERROR)  // the end, or a damaged stream
+                break;
+        }
+        position += 12 + length;
+    }
+    inflateEnd(&stream);
+    return goes_on ? 1 : 0;
+}
 
 void read_callback(png_structp png, png_bytep destination, png_size_t length) {
     auto* state = static_cast<png_state*>(png_get_io_ptr(png));
     std::size_t const size = state->data->size();
     if (state->position > size || size - state->position < length)
         png_error(png, "Input buffer overflow.");
+    // libpng's row counter passes the height once every row is decoded (its pass counter reaches
+    // 7 for an interlaced image).
+    if (state->watching && png_get_io_chunk_type(png) == idat_type &&
+        (png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_DATA &&
+        (png_get_current_pass_number(png) >= 7 || png_get_current_row_number(png) >= state->height)) {
+        state->data_after_rows += length;
+        if (state->data_after_rows > max_unchecked_data_after_rows) {
+            state->watching = false;
+            int const goes_on = image_data_goes_on(*state);
+            if (goes_on < 0)
+                png_error(png, "Insufficient memory to check the image data.");
+            if (goes_on > 0) {
+                char message[200];
+                std::snprintf(message, sizeof message,
+                              "the image data goes on for more than %llu bytes past the %llu bytes that its %lu x %lu "
+                              "pixels take.",
+                              (unsigned long long)max_image_data_past_rows,
+                              (unsigned long long)(state->image_data_limit - max_image_data_past_rows),
+                              (unsigned long)state->width, (unsigned long)state->height);
+                png_error(png, message);
+            }
+        }
+    }
     std::memcpy(destination, state->data->data() + state->position, length);
     state->position += length;
 }
@@ -51,8 +137,9 @@ struct png_header {
     png_uint_32 height;
     int color_type;                  // as stored in the file, before the transforms
     unsigned source_bits_per_pixel;  // likewise
-    int passes;                      // 7 for an interlaced image, else 1
-    std::size_t row_bytes;           // after the transforms
+    bool interlaced;
+    int passes;             // 7 for an interlaced image, else 1
+    std::size_t row_bytes;  // after the transforms
 };
 
 // The functions below are the only frames libpng may long-jump over; they hold no C++ objects.
@@ -67,11 +154,13 @@ bool read_header(png_structp png, png_infop info, png_header* header) {
         return false;
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_user_limits(png, 1000000, 1000000);
+    png_set_compression_buffer_size(png, image_data_read_size);
     png_read_info(png, info);
     header->width = png_get_image_width(png, info);
     header->height = png_get_image_height(png, info);
     header->color_type = png_get_color_type(png, info);
     header->source_bits_per_pixel = unsigned(png_get_bit_depth(png, info)) * png_get_channels(png, info);
+    header->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     return true;
 }
 
@@ -144,6 +233,20 @@ std::size_t image_data_bytes(buffer const& data) {
     return image_data;
 }
 
+// The bytes of image data that the rows take before compression: each row a filter byte, then its
+// samples packed into bytes; interlacing makes rows of each of its seven passes.
+std::uint64_t filtered_bytes(png_header const& header) {
+    auto rows = [&](std::uint64_t width, std::uint64_t height) {
+        return width == 0 ? 0 : height * (1 + (width * header.source_bits_per_pixel + 7) / 8);
+    };
+    if (!header.interlaced)
+        return rows(header.width, header.height);
+    std::uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        total += rows(PNG_PASS_COLS(header.width, pass), PNG_PASS_ROWS(header.height, pass));
+    return total;
+}
+
 // Frees libpng's structures on every way out.
 struct png_structs {
     png_structp png = nullptr;
@@ -158,7 +261,7 @@ image load_png(buffer const& data) {
         throw image_error("PNG error: Invalid signature.");
     std::size_t const image_data = image_data_bytes(data);
 
-    png_state state{&data, 0, {}};
+    png_state state{&data, 0, 0, 0, 0, false, 0, {}};
     png_structs structs;
     structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, error_callback, warning_callback);
     if (!structs.png)
@@ -172,6 +275,10 @@ image load_png(buffer const& data) {
     if (!read_header(structs.png, structs.info, &header))
         throw image_error(std::string("PNG error: ") + state.message);
     check_header(header, image_data);
+    state.width = header.width;
+    state.height = header.height;
+    state.image_data_limit = filtered_bytes(header) + max_image_data_past_rows;
+    state.watching = true;
     if (!start_rows(structs.png, structs.info, &header))
         throw image_error(std::string("PNG error: ") + state.message);
 

@@ -15,11 +15,17 @@ namespace tov {
 // loaders refuse a larger image from its header, before anything is allocated for it.
 inline constexpr unsigned long long max_image_pixels = 8192ull * 8192;
 
+// How far the image data stream of a PNG may go on (in bytes inflated) past the image's rows.
+inline constexpr unsigned long long max_image_data_past_rows = 16ull << 20;
+
 // 16-bit samples become 8-bit, gray becomes RGB, sub-byte samples one byte each; palette images
 // are refused. Every failure is a tov::image_error beginning "PNG error: " (or the image
 // constructor's own message). Palette images, images over max_image_pixels and headers claiming
 // more pixels than the image data chunks can hold are refused before any row is decoded; the
-// rows are decoded into the image's own bytes, so a load takes about one image of memory.
+// rows are decoded into the image's own bytes, so a load takes about one image of memory. An image
+// data stream that goes on past the rows for more than max_image_data_past_rows bytes is refused
+// once the rows are decoded, before the rest of it is inflated, so a load takes about the time
+// that the image does.
 TOV_API image load_png(buffer const& data);
 
 // The width and height that a PNG's header chunk claims, read without decoding anything, so that a

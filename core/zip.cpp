@@ -6,7 +6,9 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace tov::detail {
@@ -21,6 +23,103 @@ struct entry_closer {
     void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
 };
 
+std::uint64_t little_endian(unsigned char const* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int k = count - 1; k >= 0; --k)
+        value = value << 8 | bytes[k];
+    return value;
+}
+
+// libzip's consistency check reads every entry's local header and merges its extra fields into
+// those of the entry's directory record, comparing each field with all those kept so far: its
+// work grows with the square of their count (up to 16383 fields in the 64 KiB of a record), about
+// a second an entry. And libzip takes every end record in the archive's last 64 KiB whose comment
+// reaches the end of the archive for a candidate, reading and checking the whole directory once
+// per candidate. This walks what it would read, as it would find it, and refuses those inputs
+// before it runs. Anything else that libzip would refuse is left to it.
+void check_directory(buffer const& archive) {
+    auto const* bytes = reinterpret_cast<unsigned char const*>(archive.data());
+    std::size_t const size = archive.size();
+    constexpr std::size_t end_record = 22, zip64_locator = 20, zip64_end_record = 56;
+    // libzip searches the last 64 KiB (a comment's largest size) and the fixed records.
+    constexpr std::size_t searched = 0xFFFF + end_record + zip64_locator;
+    std::size_t const first = size >= searched ? size - searched + zip64_locator : 0;
+    std::size_t end = 0;
+    bool found = false;
+    for (std::size_t at = first; at + end_record <= size; ++at) {
+        if (std::memcmp(bytes + at, "PK\5\6", 4) != 0 || at + end_record + little_endian(bytes + at + 20, 2) != size)
+            continue;
+        if (found)
+            throw tov::error("ZIP archive holds more than one end of central directory record.");
+        found = true;
+        end = at;
+    }
+    if (!found)
+        return;
+
+    // The directory's place: from the ZIP64 end record when a locator comes before the end record.
+    std::uint64_t offset = little_endian(bytes + end + 16, 4), length = little_endian(bytes + end + 12, 4);
+    std::uint64_t directory_end = end;
+    if (end >= zip64_locator && std::memcmp(bytes + end - zip64_locator, "PK\6\7", 4) == 0) {
+        std::uint64_t const at = little_endian(bytes + end - zip64_locator + 8, 8);
+        if (at > end - zip64_locator || end - zip64_locator - at < zip64_end_record ||
+            std::memcmp(bytes + at, "PK\6\6", 4) != 0)
+            return;
+        length = little_endian(bytes + at + 40, 8);
+        offset = little_endian(bytes + at + 48, 8);
+        directory_end = at;
+    }
+    if (offset > directory_end || length > directory_end - offset)
+        return;
+
+    for (std::uint64_t at = offset; at < offset + length;) {
+        constexpr std::size_t record = 46, local_header = 30;
+        if (directory_end - at < record || std::memcmp(bytes + at, "PK\1\2", 4) != 0)
+            return;
+        unsigned char const* const fields = bytes + at;
+        std::size_t const name_length = little_endian(fields + 28, 2), extra_length = little_endian(fields + 30, 2),
+                          comment_length = little_endian(fields + 32, 2);
+        if (directory_end - at - record < name_length + extra_length + comment_length)
+            return;
+        std::string_view const name(reinterpret_cast<char const*>(fields + record), name_length);
+        auto refuse = [&](char const* where, std::size_t extra) {
+            throw tov::error("ZIP entry " + std::string(name) + ": its " + where + " holds " + std::to_string(extra) +
+                             " bytes of extra fields, over the limit of " + std::to_string(max_zip_extra_field_bytes) +
+                             ".");
+        };
+        if (extra_length > max_zip_extra_field_bytes)
+            refuse("directory record", extra_length);
+
+        // Its local header. libzip reads sizes and offset marked 0xFFFFFFFF from the record's first
+        // ZIP64 extra field, in that order, and refuses the record when it has none.
+        std::uint64_t local = little_endian(fields + 42, 4);
+        bool const uncompressed_in_zip64 = little_endian(fields + 24, 4) == 0xFFFFFFFF,
+                   compressed_in_zip64 = little_endian(fields + 20, 4) == 0xFFFFFFFF,
+                   offset_in_zip64 = local == 0xFFFFFFFF;
+        if (uncompressed_in_zip64 || compressed_in_zip64 || offset_in_zip64) {
+            unsigned char const* zip64 = nullptr;
+            std::size_t zip64_length = 0;
+            unsigned char const* const extra = fields + record + name_length;
+            for (std::size_t k = 0; k + 4 <= extra_length && !zip64; k += 4 + zip64_length) {
+                zip64_length = little_endian(extra + k + 2, 2);
+                if (little_endian(extra + k, 2) == 1 && zip64_length <= extra_length - k - 4)
+                    zip64 = extra + k + 4;
+            }
+            std::size_t const skip = (uncompressed_in_zip64 ? 8 : 0) + (compressed_in_zip64 ? 8 : 0);
+            if (!zip64 || (offset_in_zip64 && zip64_length < skip + 8))
+                return;
+            if (offset_in_zip64)
+                local = little_endian(zip64 + skip, 8);
+        }
+        if (local < size && size - local >= local_header && std::memcmp(bytes + local, "PK\3\4", 4) == 0) {
+            std::size_t const local_extra = little_endian(bytes + local + 28, 2);
+            if (local_extra > max_zip_extra_field_bytes)
+                refuse("local header", local_extra);
+        }
+        at += record + name_length + extra_length + comment_length;
+    }
+}
+
 }  // namespace
 
 zip_archive::zip_archive(buffer const& archive) {
@@ -34,6 +133,12 @@ zip_archive::zip_archive(buffer const& archive) {
     if (archive.size() < min_archive_size) {
         zip_source_free(source);
         throw tov::error("Failed to open ZIP handle.");
+    }
+    try {
+        check_directory(archive);
+    } catch (...) {
+        zip_source_free(source);
+        throw;
     }
 
     // ZIP_CHECKCONS reads every entry's own header and compares it with its directory record, and

@@ -14,13 +14,21 @@ typedef struct zip_file zip_file_t;
 
 namespace tov::detail {
 
+// The most bytes of extra fields that an entry's directory record, and its local header, may hold:
+// room for what ZIP writers put there (ZIP64 sizes, time stamps, owner, NTFS times, a Unicode
+// copy of a name of 100 bytes take under 300 bytes in all), while the cost of checking an archive
+// stays small.
+inline constexpr std::size_t max_zip_extra_field_bytes = 512;
+
 // No bound on an entry's size: its whole content is read.
 inline constexpr std::uint64_t no_zip_limit = std::numeric_limits<std::uint64_t>::max();
 
 // An archive opened once for reading any number of its entries. Opening checks the whole archive:
 // one whose entries share a name, or whose directory disagrees with an entry's own header (as when
 // two directory records point at one stored entry), is refused, so that each name stands for one
-// entry and each entry is read once. Every failure throws tov::error.
+// entry and each entry is read once. So is, before that check, an archive with more than one end
+// of central directory record, or an entry with more than max_zip_extra_field_bytes of extra
+// fields, which would make the check slow. Every failure throws tov::error.
 class TOV_API zip_archive {
 public:
     // Reads `archive` in place: the buffer must outlive this object and stay unchanged.

@@ -94,6 +94,19 @@ inline std::string png(std::uint32_t width, std::uint32_t height, int bit_depth,
     return png_with_image_data(width, height, bit_depth, color_type, z, extra_chunks);
 }
 
+// The PNG with its (first) image data chunk cut into chunks of `piece` bytes.
+inline std::string png_in_chunks(std::string const& png, std::size_t piece) {
+    std::size_t const at = png.find("IDAT") - 4;
+    std::size_t length = 0;
+    for (int k = 0; k < 4; ++k)
+        length = length << 8 | static_cast<unsigned char>(png[at + k]);
+    std::string const data = png.substr(at + 8, length);
+    std::string chunks;
+    for (std::size_t i = 0; i < data.size(); i += piece)
+        png_chunk(chunks, "IDAT", data.substr(i, piece));
+    return png.substr(0, at) + chunks + png.substr(at + 12 + length);
+}
+
 // `size` zero bytes as a zlib stream deflated as far as zlib goes, about 1030 to 1.
 inline std::string deflated_zeros(std::size_t size) {
     z_stream stream{};
@@ -136,6 +149,24 @@ inline std::string blank_png(std::uint32_t width, std::uint32_t height, int bit_
 
 // --- ZIP ---------------------------------------------------------------------------------------
 
+// `bytes` as raw deflate data (no zlib header), compressed as far as zlib goes.
+inline std::string raw_deflate(std::string const& bytes) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    int const status = deflate(&stream, Z_FINISH);
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        throw std::runtime_error("deflate failed");
+    return out;
+}
+
 struct zip_entry {
     std::string name;
     std::string data;
@@ -143,28 +174,13 @@ struct zip_entry {
     std::int64_t size_delta = 0;  // added to the recorded uncompressed size
     bool corrupt_data = false;    // flip a data byte after the CRC was taken
     int header_of = -1;           // >= 0: no data of its own; the record points at that entry's header
-    std::string deflated = {};    // not empty: the entry is stored deflated, as these bytes (raw_deflated(data))
+    std::string deflated;         // if not empty: what is stored, `data` deflated (raw_deflate)
+    std::string local_extra;      // the extra fields of its local header
+    std::string central_extra;    // and of its directory record
 };
 
-// `bytes` as raw deflate data (no zlib header), as a deflated ZIP entry holds them.
-inline std::string raw_deflated(std::string const& bytes) {
-    z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-    std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    int const status = deflate(&z, Z_FINISH);
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    if (status != Z_STREAM_END)
-        throw std::runtime_error("deflate failed");
-    return out;
-}
-
-// An archive of stored (or deflated) entries: local headers and data, central directory, end record.
+// An archive of stored (or deflated) entries: local headers and data, central directory, end
+// record.
 inline std::string zip(std::vector<zip_entry> const& entries) {
     std::string out, central;
     std::vector<std::uint32_t> offsets;
@@ -191,8 +207,9 @@ inline std::string zip(std::vector<zip_entry> const& entries) {
             put32le(out, stored);
             put32le(out, recorded);
             put16le(out, static_cast<unsigned>(e.name.size()));
-            put16le(out, 0);
+            put16le(out, static_cast<unsigned>(e.local_extra.size()));
             out += e.name;
+            out += e.local_extra;
             out += data;
         }
 
@@ -206,13 +223,14 @@ inline std::string zip(std::vector<zip_entry> const& entries) {
         put32le(central, stored);
         put32le(central, recorded);
         put16le(central, static_cast<unsigned>(e.name.size()));
-        put16le(central, 0);  // extra
+        put16le(central, static_cast<unsigned>(e.central_extra.size()));
         put16le(central, 0);  // comment
         put16le(central, 0);  // disk
         put16le(central, 0);  // internal attributes
         put32le(central, 0);  // external attributes
         put32le(central, offset);
         central += e.name;
+        central += e.central_extra;
     }
     std::uint32_t const central_offset = static_cast<std::uint32_t>(out.size());
     out += central;

@@ -219,6 +219,61 @@ TEST(Png, HeadersAreCheckedBeforeAnythingIsDecoded) {
     EXPECT_EQ(big.data().size(), 1024u * 1024u * 4u);
 }
 
+// The image data stream may go on past the rows by max_image_data_past_rows bytes at most; a
+// longer one is refused before the rest is inflated (libpng would inflate all of it, up to 1032
+// bytes for each byte of the file, and load the image). The streams here are zeros: a 1 x 1 gray
+// image's filter byte and sample, then more.
+TEST(Png, ImageDataStopsAtTheImagesEnd) {
+    std::uint64_t const past = tov::max_image_data_past_rows;
+    std::string const at_bound = fixtures::deflated_zeros(2 + past);
+    std::string const past_bound = fixtures::deflated_zeros(2 + past + 1);
+    std::string const junk(100000, '\x5A');
+    std::string const over = "PNG error: the image data goes on for more than 16777216 bytes past the ";
+
+    // 3 x 3 RGBA, interlaced: its seven passes take 42 bytes of image data.
+    auto interlaced = [](std::string const& image_data) {
+        std::string png = fixtures::png_with_image_data(3, 3, 8, 6, image_data);
+        png[28] = 1;
+        std::string crc;
+        fixtures::put32be(crc, fixtures::crc32(std::string_view(png).substr(12, 17)));
+        return png.replace(29, 4, crc);
+    };
+
+    struct {
+        std::string what;
+        std::string data;
+        std::string message;  // empty: loads
+    } const cases[] = {
+        {"ending at the bound", fixtures::png_with_image_data(1, 1, 8, 0, at_bound), ""},
+        {"going one byte further", fixtures::png_with_image_data(1, 1, 8, 0, past_bound),
+         over + "2 bytes that its 1 x 1 pixels take."},
+        {"in chunks of 100 bytes", fixtures::png_in_chunks(fixtures::png_with_image_data(1, 1, 8, 0, past_bound), 100),
+         over + "2 bytes that its 1 x 1 pixels take."},
+        {"in chunks of 100 bytes, ending at the bound",
+         fixtures::png_in_chunks(fixtures::png_with_image_data(1, 1, 8, 0, at_bound), 100), ""},
+        {"interlaced", interlaced(fixtures::deflated_zeros(42 + past + 1)),
+         over + "42 bytes that its 3 x 3 pixels take."},
+        {"interlaced, ending at the bound", interlaced(fixtures::deflated_zeros(42 + past)), ""},
+        // Bytes after the stream's end are skipped, not inflated, however many there are.
+        {"ending with the image, then junk",
+         fixtures::png_with_image_data(1, 1, 8, 0, fixtures::deflated_zeros(2) + junk), ""},
+        {"ending with the image, then junk in chunks of 100 bytes",
+         fixtures::png_in_chunks(fixtures::png_with_image_data(1, 1, 8, 0, fixtures::deflated_zeros(2) + junk), 100),
+         ""},
+    };
+    for (auto const& c : cases) {
+        if (c.message.empty()) {
+            tov::image const image = tov::load_png(bytes(c.data));
+            EXPECT_EQ(image.data(), std::vector<std::uint8_t>(image.data().size(), 0)) << c.what;
+            EXPECT_EQ(image.data().size(), image.image_info()->width * image.image_info()->height *
+                                               tov::image::imageFormatToChannelCount(image.image_info()->format))
+                << c.what;
+        } else {
+            EXPECT_EQ(image_error_of([&] { tov::load_png(bytes(c.data)); }), c.message) << c.what;
+        }
+    }
+}
+
 TEST(Png, SizeIsReadFromTheHeaderAlone) {
     // The claim is read as it stands: no pixel data is needed behind it.
     auto const size = tov::read_png_size(bytes(fixtures::png(1000000, 3, 8, 6, {})));

@@ -136,6 +136,107 @@ TEST(Zip, AmbiguousArchivesAreRefusedWhole) {
     }
 }
 
+// libzip's check of an archive compares each entry's local extra fields with those of its
+// directory record, pair by pair, and checks the directory once for every end record that could
+// be the archive's: a 918 KB archive of 7 entries with 64 KiB of extra fields each took seconds.
+// Both are refused before the check.
+TEST(Zip, ExtraFieldsAndEndRecordsAreBoundedBeforeTheCheck) {
+    // `count` distinct empty fields (4 bytes each), or one field of `bytes` bytes in all.
+    auto fields = [](unsigned count, unsigned first_id = 0x7000) {
+        std::string out;
+        for (unsigned i = 0; i < count; ++i) {
+            fixtures::put16le(out, (first_id + i) & 0xFFFF);
+            fixtures::put16le(out, 0);
+        }
+        return out;
+    };
+    auto field = [](unsigned bytes) {
+        std::string out;
+        fixtures::put16le(out, 0x6666);
+        fixtures::put16le(out, bytes - 4);
+        return out + std::string(bytes - 4, 'x');
+    };
+    auto entry = [](std::string name, std::string local_extra, std::string central_extra) {
+        fixtures::zip_entry e{std::move(name), "content"};
+        e.local_extra = std::move(local_extra);
+        e.central_extra = std::move(central_extra);
+        return e;
+    };
+    // The only entry's local header offset given as 0xFFFFFFFF, the offset (0) in a ZIP64 field.
+    auto zip64_offset = [&](std::string const& local_extra) {
+        std::string zip64;
+        fixtures::put16le(zip64, 1);
+        fixtures::put16le(zip64, 8);
+        zip64 += std::string(8, '\0');
+        std::string bytes = fixtures::zip({entry("a", local_extra, zip64)});
+        bytes.replace(bytes.size() - 22 - (46 + 1 + zip64.size()) + 42, 4, "\xFF\xFF\xFF\xFF");
+        return bytes;
+    };
+    // A second end record in the comment of the first, the comment reaching the archive's end.
+    auto two_end_records = [](std::string bytes) {
+        std::string const end = bytes.substr(bytes.size() - 22);
+        bytes[bytes.size() - 2] = 22;
+        return bytes + end;
+    };
+    std::string const over = " bytes of extra fields, over the limit of 512.";
+
+    struct {
+        std::string what;
+        std::string bytes;
+        std::string message;  // empty: opens, and "a" reads
+    } const cases[] = {
+        {"512 bytes in each", fixtures::zip({entry("a", field(512), field(512))}), ""},
+        {"513 in the record", fixtures::zip({entry("a", "", field(513))}),
+         "ZIP entry a: its directory record holds 513" + over},
+        {"513 in the local header", fixtures::zip({entry("a", field(513), "")}),
+         "ZIP entry a: its local header holds 513" + over},
+        {"reached through a ZIP64 offset", zip64_offset(field(512)), ""},
+        {"513 in a local header reached through a ZIP64 offset", zip64_offset(field(513)),
+         "ZIP entry a: its local header holds 513" + over},
+        // 7 entries of 16383 fields in each: 918 KB.
+        {"the most fields in both",
+         [&] {
+             std::vector<fixtures::zip_entry> entries;
+             for (char name : std::string("abcdefg"))
+                 entries.push_back(entry(std::string(1, name), fields(16383), fields(16383, 0x8000)));
+             return fixtures::zip(entries);
+         }(),
+         "ZIP entry a: its directory record holds 65532" + over},
+        // One field in the record is enough for the local ones to be compared with each other.
+        {"the most fields in the local header",
+         fixtures::zip({entry("a", fields(16383), fields(1, 0x8000)), entry("b", fields(16383), fields(1, 0x8000))}),
+         "ZIP entry a: its local header holds 65532" + over},
+        {"two end records", two_end_records(fixtures::zip({{"a", "content"}})),
+         "ZIP archive holds more than one end of central directory record."},
+        // 1000 end records, each in the comment of the one before, all for one directory of 2000
+        // entries: libzip would read and check the directory 1000 times.
+        {"1000 end records",
+         [] {
+             std::vector<fixtures::zip_entry> entries{{"a", "content"}};
+             for (int i = 1; i < 2000; ++i)
+                 entries.push_back({std::to_string(i), ""});
+             std::string bytes = fixtures::zip(entries);
+             std::string end = bytes.substr(bytes.size() - 22);
+             bytes.resize(bytes.size() - 22);
+             for (int left = 999; left >= 0; --left) {
+                 end[20] = char((left * 22) & 0xFF);
+                 end[21] = char((left * 22) >> 8);
+                 bytes += end;
+             }
+             return bytes;
+         }(),
+         "ZIP archive holds more than one end of central directory record."},
+    };
+    for (auto const& c : cases) {
+        auto const archive = fixtures::to_buffer(c.bytes);
+        if (c.message.empty())
+            EXPECT_EQ(text(tov::detail::unzip(archive, "a")), "content") << c.what;
+        else
+            EXPECT_EQ(unzip_error(archive, "a"), c.message) << c.what;
+    }
+    EXPECT_LT(cases[5].bytes.size(), 920000u);
+}
+
 TEST(Zip, OneOpenArchiveReadsManyEntries) {
     auto const bytes = fixtures::to_buffer(fixtures::zip({{"a", "alpha"}, {"b", "beta"}}));
     tov::detail::zip_archive archive(bytes);

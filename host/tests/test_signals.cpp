@@ -126,9 +126,9 @@ TEST_F(Signals, WithAWindowTheSecondSignalEndsTheHost) {
                 << process->errorSoFar();
         process->sendSignal(c.signal);
         auto const result = process->finishWithin(stepLimit);
-        EXPECT_EQ(result.signal, c.signal) << "the host did not end by the second " << nameOf(c.signal)
-                                           << " (exit status " << result.status << "):\n"
-                                           << result.err;
+        EXPECT_EQ(result.signal, c.signal)
+            << "the host did not end by the second " << nameOf(c.signal) << " (exit status " << result.status << "):\n"
+            << result.err;
         ended += result.signal == c.signal;
         std::filesystem::remove(dir / "game" / "signalled");
     }

@@ -63,13 +63,12 @@ TEST_P(HeapEnd, RunsEachFinalizerOncePerDeath) {
         EXPECT_THAT(result.err, testing::HasSubstr("Fatal error: ")) << result.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, HeapEnd,
-    testing::Values(Ending{"LoopReturnsFalse", "probe.inside(drop); return false;", 0},
-                    Ending{"ScriptQuits", "probe.inside(drop); __tovjs_quit();", 0},
-                    Ending{"LoopThrows", "probe.inside(drop); throw new Error('stop');", 1},
-                    Ending{"NativeCallFails", "probe.inside(drop, 'engine');", 1},
-                    Ending{"NativeCallThrows", "probe.inside(drop, 'native');", 1}),
-    [](testing::TestParamInfo<Ending> const& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, HeapEnd,
+                         testing::Values(Ending{"LoopReturnsFalse", "probe.inside(drop); return false;", 0},
+                                         Ending{"ScriptQuits", "probe.inside(drop); __tovjs_quit();", 0},
+                                         Ending{"LoopThrows", "probe.inside(drop); throw new Error('stop');", 1},
+                                         Ending{"NativeCallFails", "probe.inside(drop, 'engine');", 1},
+                                         Ending{"NativeCallThrows", "probe.inside(drop, 'native');", 1}),
+                         [](testing::TestParamInfo<Ending> const& info) { return std::string(info.param.name); });
 
 }  // namespace

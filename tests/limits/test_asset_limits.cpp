@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,7 @@ std::string flooded_document(std::uint32_t side, std::size_t count, char const* 
     for (std::size_t i = 0; i < count; ++i)
         chunks += empty;
     fixtures::zip_entry layer{"layer0.png", fixtures::png_with_image_data(side, side, 8, 6, "", chunks)};
-    layer.deflated = fixtures::raw_deflated(layer.data);
+    layer.deflated = fixtures::raw_deflate(layer.data);
     return fixtures::zip({{"docData.json", doc_data}, layer});
 }
 
@@ -148,6 +150,89 @@ TEST(AssetLimits, HostileFilesAreRefusedBeforeTheirImagesAreAllocated) {
 #if defined(__SANITIZE_ADDRESS__)
     char const* inherited = std::getenv("ASAN_OPTIONS");
     options.env["ASAN_OPTIONS"] = std::string(inherited ? inherited : "") + ":max_allocation_size_mb=300";
+    options.args = {project.path().string()};
+    auto const run = host_test::run(host_test::builtHost(false), options);
+#else
+    options.args = {"--as=" + std::to_string(512 << 20), "--", host_test::builtHost(false).string(),
+                    project.path().string()};
+    auto const run = host_test::run("/usr/bin/prlimit", options);
+#endif
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(host_test::lines(run.out), expected) << run.err;
+}
+
+// Small files whose PNG image data goes on for hundreds of MiB past a tiny image, loaded from
+// script as a game loads them, as a PNG, a BMFont page and a Pyxel layer: libpng would inflate all
+// of it after the last row (and load the image, seconds later); each is refused with its message
+// instead, while PNGs whose data comes in many chunks load as before.
+TEST(AssetLimits, ImageDataStopsAtTheImagesEnd) {
+    auto real_file = [](std::string const& name) {
+        std::ifstream in(TOVRA_SOURCE_DIR "/core/tests/data/png/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // 1 x 1 gray (a filter byte and a sample), then 256 MiB of zeros: 255 KB.
+    std::string const long_stream =
+        fixtures::png_with_image_data(1, 1, 8, 0, fixtures::deflated_zeros(2 + (256 << 20)));
+    std::string const ordinary = fixtures::png(1, 1, 8, 0, {std::string(1, '\x80')});
+    auto document = [](std::string const& layer) {
+        std::string const doc_data = R"({"canvas": {"width": 1, "height": 1, "tileWidth": 1, "tileHeight": 1,)"
+                                     R"( "numLayers": 1, "layers": {"0": {"alpha": 255, "hidden": false}}}})";
+        fixtures::zip_entry png{"layer0.png", layer};
+        png.deflated = fixtures::raw_deflate(layer);
+        return fixtures::zip({{"docData.json", doc_data}, png});
+    };
+    std::string const refusal =
+        "PNG error: the image data goes on for more than 16777216 bytes past the 2 bytes that its 1 x 1 pixels take.";
+
+    std::vector<asset> const assets = {
+        {"long_stream.png", long_stream, refusal},
+        {"long_stream_in_chunks.png", fixtures::png_in_chunks(long_stream, 1000), refusal},
+        {"long_stream.fnt", font("scaleW=1 scaleH=1", {"long_stream.png"}), "Font page long_stream.png: " + refusal},
+        // The layer's PNG is deflated again inside the document: 1 KB.
+        {"long_stream.pyxel", document(long_stream), "Invalid Pyxel document: layer0.png: " + refusal},
+        // The same document with an ordinary layer is read through; no window, so no texture.
+        {"ordinary.pyxel", document(ordinary),
+         "Cannot create texture: no current OpenGL context (create a render context first)."},
+        {"largest_in_chunks.png", fixtures::png_in_chunks(fixtures::blank_png(8192, 8192, 1, 0), 4096), "loaded"},
+        {"rgb8_large.png", real_file("rgb8_large.png"), "loaded"},
+        {"rgba8_idat16.png", real_file("rgba8_idat16.png"), "loaded"},
+        {"gray8_checksum_apart.png", real_file("gray8_checksum_apart.png"), "loaded"},
+    };
+
+    host_test::TempDir project;
+    std::string names;
+    std::vector<std::string> expected;
+    for (auto const& a : assets) {
+        host_test::writeFile(project / a.name, a.bytes);
+        EXPECT_LT(a.bytes.size(), 300000u) << a.name;
+        names += (names.empty() ? "\"" : ", \"") + a.name + "\"";
+        expected.push_back(a.name + ": " + a.outcome);
+    }
+    EXPECT_LT(assets[3].bytes.size(), 2000u);
+    host_test::writeProject(project.path(), R"(
+        var core = require("tovra-core");
+        var bmfont = require("tovra-bmfont");
+        var pyxel = require("tovra-pyxel");
+        [)" + names + R"(].forEach(function (name) {
+            var bytes = core.fs.openFile(name).read();
+            try {
+                if (/\.png$/.test(name))
+                    core.loadPNG(bytes);
+                else if (/\.pyxel$/.test(name))
+                    new pyxel.Doc(bytes);
+                else
+                    bmfont.load(bytes);
+                core.print(name + ": loaded");
+            } catch (e) {
+                core.print(name + ": " + e.message);
+            }
+        });
+        function loop() { return false; }
+    )");
+
+    host_test::RunOptions options;
+    options.env["ALSOFT_DRIVERS"] = "null";
+#if defined(__SANITIZE_ADDRESS__)
     options.args = {project.path().string()};
     auto const run = host_test::run(host_test::builtHost(false), options);
 #else
