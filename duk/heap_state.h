@@ -100,6 +100,7 @@ public:
             duk_memory_functions functions;
             duk_get_memory_functions(ctx, &functions);
             free_function = functions.free_func;
+            gate = engine::gate_of(ctx);
             // The stashes (the global one holds the counted handles' entries, the heap's the queue
             // of script finalizers) are made now, before any script runs: made on first use, a
             // finalizer run by the allocation of the first use would make one too, and lose what
@@ -133,14 +134,16 @@ public:
 
     bool empty() const noexcept { return records.alone() && callables.alone() && counts.alone(); }
 
+    // Takes one hold on the engine's finalizers (duk/native_calls.h).
+    void hold_finalizers() noexcept { ++*gate.holds; }
+
     // Ends the hold on the engine's finalizers that the outermost native call took (after it, or
     // script code it called, set native_calls back to 0); when `run`, what came due meanwhile runs
     // now, otherwise at the engine's next chance.
     void release_finalizers(duk_hthread* ctx, bool run) noexcept {
-        std::size_t const waited = engine::release_finalizers(ctx);
-        if (waited == 0)
+        if (--*gate.holds != 0 || !*gate.due)
             return;
-        waited_finalizers += waited;
+        waited_finalizers += engine::count_due(ctx);
         if (run) {
             running_waited_finalizers = true;
             engine::run_due_finalizers(ctx);
@@ -188,6 +191,7 @@ private:
     detail::list_node callables;
     detail::list_node counts;
     duk_free_function free_function = nullptr;
+    engine::finalizer_gate gate;
 };
 
 }  // namespace duk

@@ -61,7 +61,8 @@ template <typename T, typename H>
 class array_input_iterator {
 public:
     array_input_iterator() = default;
-    array_input_iterator(H array, std::uint32_t index) : array(std::move(array)), index(index) {}
+    array_input_iterator(H array, std::uint32_t index)
+        : array(std::move(array)), index(index), state(this->array.ctx ? heap_state::of(this->array.ctx) : nullptr) {}
 
     // Elements are read when dereferenced, so a replaced element is seen as it is now.
     T operator*() const {
@@ -70,7 +71,7 @@ public:
         array.push();
         bool found;
         {
-            script_code_scope script(ctx);
+            script_code_scope script(ctx, state);
             found = duk_get_prop_index(ctx, -1, index);
         }
         if (!found)
@@ -89,6 +90,7 @@ public:
 
     H array;
     std::uint32_t index = 0;
+    heap_state* state = nullptr;
 };
 
 template <typename T, typename H>
@@ -109,11 +111,12 @@ public:
         symbol_input_iterator it;
         it.iterable = std::move(iterable);
         duk_hthread* ctx = it.iterable.ctx;
+        it.state = heap_state::of(ctx);
         {
             detail::stack_guard guard(ctx);
             it.iterable.push();
             duk_push_lstring(ctx, detail::symbol_iterator_key, detail::symbol_iterator_key_length);
-            if (script_call(ctx) != DUK_EXEC_SUCCESS)
+            if (it.script_call(ctx) != DUK_EXEC_SUCCESS)
                 detail::throw_script_error(ctx);
             if (duk_is_object(ctx, -1))
                 it.iterator = H::from_stack(ctx, -1);
@@ -138,7 +141,7 @@ public:
         result = H::from_stack(ctx, -1);
         bool has_done;
         {
-            script_code_scope script(ctx);
+            script_code_scope script(ctx, state);
             has_done = duk_get_prop_literal(ctx, -1, "done");
         }
         if (has_done)
@@ -155,7 +158,7 @@ public:
         result.push(ctx);
         bool found;
         {
-            script_code_scope script(ctx);
+            script_code_scope script(ctx, state);
             found = duk_get_prop_literal(ctx, -1, "value");
         }
         if (!found)
@@ -177,12 +180,13 @@ public:
     H iterator;
     H result;
     bool done = false;
+    heap_state* state = nullptr;
 
 private:
     // Calls the method whose key is on top of the stack on the object below it, protected, with no
     // arguments: [... object key] -> [... object result-or-error].
-    static duk_int_t script_call(duk_hthread* ctx) {
-        script_code_scope script(ctx);
+    duk_int_t script_call(duk_hthread* ctx) const {
+        script_code_scope script(ctx, state);
         return duk_pcall_prop(ctx, -2, 0);
     }
 };

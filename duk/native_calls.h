@@ -36,7 +36,7 @@ class native_call_scope {
 public:
     explicit native_call_scope(duk_hthread* ctx) noexcept : ctx(ctx), state(heap_state::of(ctx)) {
         if (state && state->native_calls++ == 0 && state->finalizers_wait)
-            engine::hold_finalizers(ctx);
+            state->hold_finalizers();
     }
     native_call_scope(native_call_scope const&) = delete;
     native_call_scope& operator=(native_call_scope const&) = delete;
@@ -65,8 +65,11 @@ private:
 // (those that waited run as it starts).
 class script_code_scope {
 public:
-    explicit script_code_scope(duk_hthread* ctx) noexcept
-        : ctx(ctx), state(heap_state::of(ctx)), outer(state ? std::exchange(state->native_calls, 0u) : 0u) {
+    explicit script_code_scope(duk_hthread* ctx) noexcept : script_code_scope(ctx, heap_state::of(ctx)) {}
+    // With the heap's state looked up already (heap_state::of(ctx)), for code that calls script
+    // code again and again (a getter for every element of a list).
+    script_code_scope(duk_hthread* ctx, heap_state* state) noexcept
+        : ctx(ctx), state(state), outer(state ? std::exchange(state->native_calls, 0u) : 0u) {
         if (outer != 0 && state->finalizers_wait)
             state->release_finalizers(ctx, true);
     }
@@ -77,7 +80,7 @@ public:
             return;
         state->native_calls = outer;
         if (state->finalizers_wait)
-            engine::hold_finalizers(ctx);
+            state->hold_finalizers();
     }
 
 private:

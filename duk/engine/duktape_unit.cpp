@@ -10,13 +10,6 @@ namespace duk::engine {
 
 namespace {
 
-std::size_t waiting(duk_heap* heap) noexcept {
-    std::size_t count = 0;
-    for (duk_heaphdr* h = heap->finalize_list; h; h = DUK_HEAPHDR_GET_NEXT(heap, h))
-        ++count;
-    return count;
-}
-
 // The engine's own condition for running its list: no hold, and no collection or reference
 // cascade in progress (native code never runs inside either, but the check costs nothing).
 bool may_run(duk_heap* heap) noexcept {
@@ -25,12 +18,14 @@ bool may_run(duk_heap* heap) noexcept {
 
 }  // namespace
 
-void hold_finalizers(duk_hthread* ctx) noexcept { ++ctx->heap->pf_prevent_count; }
+finalizer_gate gate_of(duk_hthread* ctx) noexcept { return {&ctx->heap->pf_prevent_count, &ctx->heap->finalize_list}; }
 
-std::size_t release_finalizers(duk_hthread* ctx) noexcept {
+std::size_t count_due(duk_hthread* ctx) noexcept {
     duk_heap* heap = ctx->heap;
-    --heap->pf_prevent_count;
-    return heap->pf_prevent_count == 0 && heap->finalize_list ? waiting(heap) : 0;
+    std::size_t count = 0;
+    for (duk_heaphdr* h = heap->finalize_list; h; h = DUK_HEAPHDR_GET_NEXT(heap, h))
+        ++count;
+    return count;
 }
 
 void run_due_finalizers(duk_hthread* ctx) noexcept {
