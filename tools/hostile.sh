@@ -6,7 +6,8 @@
 # call site in turn), which goes on with the next call sites in the next turn, round the table.
 # The probe module ("tovra-probe", built beside the sample module) tells the script what the
 # binding layer counted.
-# Seeds count up from the first. Every run must end with status 0 and "0 failed"; the first that
+# Seeds count up from the first. Every run must end with status 0 and "0 failed", and the finalizers
+# it leaves for the heap's end must run as it expects (its "heap's end" lines); the first run that
 # does not stops the loop and its output is kept. With --sites, one systematic sweep of the call
 # sites named (labels as the script prints them: "finalize", "Vec2.add", "Rect2 constructor",
 # "tovra-sfx.enumerateDevices [Symbol.iterator]()") and its whole output.
@@ -74,6 +75,14 @@ while [ "$(date +%s)" -lt "$end" ]; do
     "$root/tools/with-display.sh" "$tree/bin/tovrajs" .) >"$work/out" 2>"$work/err" || status=$?
   grep '^hostile:' "$work/out" | sed "s/^/[seed $seed, $mode, window $window] /" || true
   last="$(tail -n 1 "$work/out")"
+  # As the heap went, the finalizers left for its end ran as the script expected, and broke no rule.
+  expected="$(sed -n "s/^hostile: heap's end expects //p" "$work/out" | tr ',' '\n' | sort)"
+  ran="$(sed -n "s/^hostile: heap's end: //p" "$work/err" | sort)"
+  if [ "$status" -eq 0 ] && { [ -z "$expected" ] || [ "$ran" != "$expected" ]; }; then
+    echo "the finalizers left for the heap's end did not run as expected:" >&2
+    diff <(echo "$expected") <(echo "$ran") >&2 || true
+    status=1
+  fi
   if [ "$status" -ne 0 ] || ! [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
     kept="$(mktemp -d)"
     cp "$work/out" "$work/err" "$project/hostile.json" "$kept/"
