@@ -120,13 +120,14 @@ TEST_P(HostileScript, ForgesNoKeyBreaksNothingAndDoesWhatItClaims) {
 
 // Seeded random runs, an eighth of their calls with a collection landing at one of the call's first
 // allocations: about 6 s each in a release build. Their counts (the same in every build of this
-// code) were: finalized 348 and 395, of them by finalizers that came due inside native calls 12
-// and 11; finalizer actions of those 60 and 81, acting 20 and 23; finalizers that came due inside
-// native calls, as the binding counted them, 21 and 28; hostile byte inputs 50 and 64; call sites
-// reached 629 and 591 of 637.
-Counts const randomFloors = {{"finalized", 150}, {"finalizedInside", 5}, {"actionsInside", 30}, {"actedInside", 10},
-                             {"waited", 10},     {"hostileInputs", 20},  {"rulesPlanted", 50},  {"ruleRuns", 50},
-                             {"rescues", 10},    {"removals", 10},       {"replacements", 5}};
+// code) were: finalized 362 and 404, of them by finalizers that came due inside native calls 7 and
+// 6; finalizer actions of those 30 and 39, acting 10 and 14; finalizers that waited for native
+// calls, as the binding counted them, 90 and 110; hostile byte inputs 36 and 52; call sites
+// reached 632 and 591 of 637; objects planted for the rules 1405 and 1436, with 1918 and 1988
+// runs of their finalizers, 498 and 562 rescues, 557 and 564 removals, 288 and 273 replacements.
+Counts const randomFloors = {{"finalized", 150}, {"finalizedInside", 3}, {"actionsInside", 15}, {"actedInside", 5},
+                             {"waited", 40},     {"hostileInputs", 15},  {"rulesPlanted", 600}, {"ruleRuns", 800},
+                             {"rescues", 200},   {"removals", 200},      {"replacements", 100}};
 
 INSTANTIATE_TEST_SUITE_P(
     Seeded, HostileScript,
@@ -144,9 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
 // return, it found those faults (AddressSanitizer: a read of freed memory in duk_push_heapptr from
 // an iterator's next step, in finalize_own_record and in function_finalizer; release: the fatal
 // "handle corrupted (decRef, get object info)" or a crash). Its counts were: 9 calls of 8 sites
-// (Rect2 has two constructors) swept through, 182 landings, 85 inside the calls (as many
-// finalizers came due inside native calls, as the binding counted them: 86), and 50 of the 102
-// finalizations by finalizers that came due inside them; finalize itself allocates nothing.
+// (Rect2 has two constructors) swept through, 141 landings, 77 inside the calls (finalizers that
+// waited for native calls, as the binding counted them: 556, with the rules' objects planted beside
+// each landing), and 48 of the 78 finalizations by finalizers that came due inside them; finalize
+// itself allocates nothing.
 INSTANTIATE_TEST_SUITE_P(
     Systematic, HostileScript,
     testing::Values(HostileRun{
@@ -156,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         "\"tovra-sample.colours next()\", \"tovra-sfx.enumerateDevices [Symbol.iterator]()\", \"finalize\", "
         "\"finalize tovra-sample.colours iterator function\", \"Rect2 clone\", \"Rect2 constructor\", "
         "\"DRect2.a =\"]",
-        {{"working", 9}, {"landingsInside", 70}, {"waited", 70}, {"finalizedInside", 40}},
+        {{"working", 9}, {"landingsInside", 60}, {"waited", 300}, {"finalizedInside", 35}, {"rulesPlanted", 500}},
         100}),
     [](testing::TestParamInfo<HostileRun> const& info) { return std::string(info.param.name); });
 
