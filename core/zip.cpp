@@ -123,23 +123,16 @@ void check_directory(buffer const& archive) {
 }  // namespace
 
 zip_archive::zip_archive(buffer const& archive) {
+    if (archive.size() < min_archive_size)
+        throw tov::error("Failed to open ZIP handle.");
+    check_directory(archive);
+
     zip_error_t zip_status;
     zip_error_init(&zip_status);
     zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &zip_status);
     zip_error_fini(&zip_status);
     if (!source)
         throw tov::error("Failed to create ZIP stream.");
-
-    if (archive.size() < min_archive_size) {
-        zip_source_free(source);
-        throw tov::error("Failed to open ZIP handle.");
-    }
-    try {
-        check_directory(archive);
-    } catch (...) {
-        zip_source_free(source);
-        throw;
-    }
 
     // ZIP_CHECKCONS reads every entry's own header and compares it with its directory record, and
     // refuses a name given twice: so no two records can stand for one stored entry, and a reader

@@ -165,7 +165,7 @@ function runAll() {
 }
 )";
 
-bool inside_native_code(std::string const& context) {
+bool drops_inside_native_code(std::string const& context) {
     return context.find("native call") != std::string::npos && context.find("called by") == std::string::npos;
 }
 
@@ -194,7 +194,7 @@ TEST(finalizer_rules, every_case_holds_in_every_context_under_both_timings) {
             if (timing == duk_test::heap::waiting_finalizers)
                 EXPECT_EQ(started_inside, 0);
             else
-                EXPECT_EQ(started_inside > 0, inside_native_code(fields[0]));
+                EXPECT_EQ(started_inside > 0, drops_inside_native_code(fields[0]));
         }
         EXPECT_EQ(checked, cases * context_count);
         EXPECT_GE(checked, 8 * 7);

@@ -53,6 +53,56 @@ std::string flooded_document(std::uint32_t side, std::size_t count, char const* 
     return fixtures::zip({{"docData.json", doc_data}, layer});
 }
 
+// Writes the assets into `project` and loads each from script under the release host, as a game
+// loads it (.png: loadPNG, .pyxel: a Pyxel document, else a BMFont description), under the limits
+// above: each line the script prints must be the asset's outcome. Every asset is smaller than
+// `max_file_bytes`.
+void expect_outcomes(host_test::TempDir const& project, std::vector<asset> const& assets, std::size_t max_file_bytes) {
+    std::string names;
+    std::vector<std::string> expected;
+    for (auto const& a : assets) {
+        host_test::writeFile(project / a.name, a.bytes);
+        EXPECT_LT(a.bytes.size(), max_file_bytes) << a.name;
+        names += (names.empty() ? "\"" : ", \"") + a.name + "\"";
+        expected.push_back(a.name + ": " + a.outcome);
+    }
+    host_test::writeProject(project.path(), R"(
+        var core = require("tovra-core");
+        var bmfont = require("tovra-bmfont");
+        var pyxel = require("tovra-pyxel");
+        [)" + names + R"(].forEach(function (name) {
+            var bytes = core.fs.openFile(name).read();
+            try {
+                if (/\.png$/.test(name))
+                    core.loadPNG(bytes);
+                else if (/\.pyxel$/.test(name))
+                    new pyxel.Doc(bytes);
+                else
+                    bmfont.load(bytes);
+                core.print(name + ": loaded");
+            } catch (e) {
+                core.print(name + ": " + e.message);
+            }
+        });
+        function loop() { return false; }
+    )");
+
+    host_test::RunOptions options;
+    options.env["ALSOFT_DRIVERS"] = "null";
+#if defined(__SANITIZE_ADDRESS__)
+    char const* inherited = std::getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] = std::string(inherited ? inherited : "") + ":max_allocation_size_mb=300";
+    options.args = {project.path().string()};
+    auto const run = host_test::run(host_test::builtHost(false), options);
+#else
+    options.args = {"--as=" + std::to_string(512 << 20), "--", host_test::builtHost(false).string(),
+                    project.path().string()};
+    auto const run = host_test::run("/usr/bin/prlimit", options);
+#endif
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(host_test::lines(run.out), expected) << run.err;
+}
+
 TEST(AssetLimits, HostileFilesAreRefusedBeforeTheirImagesAreAllocated) {
     std::string const over = " pixels exceed the limit of 67108864 pixels per image.";
     std::string const page_over = " page exceeds the limit of 67108864 pixels per image.";
@@ -116,49 +166,7 @@ TEST(AssetLimits, HostileFilesAreRefusedBeforeTheirImagesAreAllocated) {
     host_test::TempDir project;
     for (auto const& page : eight_pages)
         host_test::writeFile(project / page, page_8192);
-    std::string names;
-    std::vector<std::string> expected;
-    for (auto const& a : assets) {
-        host_test::writeFile(project / a.name, a.bytes);
-        EXPECT_LT(a.bytes.size(), 100000u) << a.name;
-        names += (names.empty() ? "\"" : ", \"") + a.name + "\"";
-        expected.push_back(a.name + ": " + a.outcome);
-    }
-    host_test::writeProject(project.path(), R"(
-        var core = require("tovra-core");
-        var bmfont = require("tovra-bmfont");
-        var pyxel = require("tovra-pyxel");
-        [)" + names + R"(].forEach(function (name) {
-            var bytes = core.fs.openFile(name).read();
-            try {
-                if (/\.png$/.test(name))
-                    core.loadPNG(bytes);
-                else if (/\.pyxel$/.test(name))
-                    new pyxel.Doc(bytes);
-                else
-                    bmfont.load(bytes);
-                core.print(name + ": loaded");
-            } catch (e) {
-                core.print(name + ": " + e.message);
-            }
-        });
-        function loop() { return false; }
-    )");
-
-    host_test::RunOptions options;
-    options.env["ALSOFT_DRIVERS"] = "null";
-#if defined(__SANITIZE_ADDRESS__)
-    char const* inherited = std::getenv("ASAN_OPTIONS");
-    options.env["ASAN_OPTIONS"] = std::string(inherited ? inherited : "") + ":max_allocation_size_mb=300";
-    options.args = {project.path().string()};
-    auto const run = host_test::run(host_test::builtHost(false), options);
-#else
-    options.args = {"--as=" + std::to_string(512 << 20), "--", host_test::builtHost(false).string(),
-                    project.path().string()};
-    auto const run = host_test::run("/usr/bin/prlimit", options);
-#endif
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(host_test::lines(run.out), expected) << run.err;
+    expect_outcomes(project, assets, 100000);
 }
 
 // Small files whose PNG image data goes on for hundreds of MiB past a tiny image, loaded from
@@ -199,49 +207,8 @@ TEST(AssetLimits, ImageDataStopsAtTheImagesEnd) {
         {"gray8_checksum_apart.png", real_file("gray8_checksum_apart.png"), "loaded"},
     };
 
-    host_test::TempDir project;
-    std::string names;
-    std::vector<std::string> expected;
-    for (auto const& a : assets) {
-        host_test::writeFile(project / a.name, a.bytes);
-        EXPECT_LT(a.bytes.size(), 300000u) << a.name;
-        names += (names.empty() ? "\"" : ", \"") + a.name + "\"";
-        expected.push_back(a.name + ": " + a.outcome);
-    }
     EXPECT_LT(assets[3].bytes.size(), 2000u);
-    host_test::writeProject(project.path(), R"(
-        var core = require("tovra-core");
-        var bmfont = require("tovra-bmfont");
-        var pyxel = require("tovra-pyxel");
-        [)" + names + R"(].forEach(function (name) {
-            var bytes = core.fs.openFile(name).read();
-            try {
-                if (/\.png$/.test(name))
-                    core.loadPNG(bytes);
-                else if (/\.pyxel$/.test(name))
-                    new pyxel.Doc(bytes);
-                else
-                    bmfont.load(bytes);
-                core.print(name + ": loaded");
-            } catch (e) {
-                core.print(name + ": " + e.message);
-            }
-        });
-        function loop() { return false; }
-    )");
-
-    host_test::RunOptions options;
-    options.env["ALSOFT_DRIVERS"] = "null";
-#if defined(__SANITIZE_ADDRESS__)
-    options.args = {project.path().string()};
-    auto const run = host_test::run(host_test::builtHost(false), options);
-#else
-    options.args = {"--as=" + std::to_string(512 << 20), "--", host_test::builtHost(false).string(),
-                    project.path().string()};
-    auto const run = host_test::run("/usr/bin/prlimit", options);
-#endif
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(host_test::lines(run.out), expected) << run.err;
+    expect_outcomes(host_test::TempDir(), assets, 300000);
 }
 
 }  // namespace
