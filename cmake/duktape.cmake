@@ -11,24 +11,29 @@ foreach(f duktape.c duktape.h duk_config.h)
     message(FATAL_ERROR "${DUKTAPE_SOURCE_DIR}/${f} is missing: install duktape-dev (tools/setup.sh)")
   endif()
 endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/duktape_version.cmake")
 
-# Replaces one '#undef NAME' line of a duk_config.h text by '#define NAME'; fails when absent.
-function(duktape_enable text_var name)
+# Rewrites one line of a duk_config.h text, '#undef NAME' to '#define NAME' (enable) or back
+# (disable); fails when the line is absent.
+function(duktape_set text_var name from to)
   set(text "${${text_var}}")
-  string(FIND "${text}" "#undef ${name}\n" pos)
+  string(FIND "${text}" "#${from} ${name}\n" pos)
   if(pos EQUAL -1)
-    message(FATAL_ERROR "duk_config.h: line '#undef ${name}' not found")
+    message(FATAL_ERROR "duk_config.h: line '#${from} ${name}' not found")
   endif()
-  string(REPLACE "#undef ${name}\n" "#define ${name}\n" text "${text}")
+  string(REPLACE "#${from} ${name}\n" "#${to} ${name}\n" text "${text}")
   set(${text_var} "${text}" PARENT_SCOPE)
 endfunction()
 
 function(add_duktape target)
-  cmake_parse_arguments(ARG "" "" "ENABLE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "ENABLE;DISABLE" ${ARGN})
   set(dir "${CMAKE_BINARY_DIR}/duktape/${target}")
   file(READ "${DUKTAPE_SOURCE_DIR}/duk_config.h" config)
   foreach(name IN LISTS ARG_ENABLE)
-    duktape_enable(config ${name})
+    duktape_set(config ${name} undef define)
+  endforeach()
+  foreach(name IN LISTS ARG_DISABLE)
+    duktape_set(config ${name} define undef)
   endforeach()
   file(CONFIGURE OUTPUT "${dir}/duk_config.h" CONTENT "${config}" @ONLY)
   configure_file("${DUKTAPE_SOURCE_DIR}/duktape.h" "${dir}/duktape.h" COPYONLY)
@@ -45,7 +50,11 @@ function(add_duktape target)
 endfunction()
 
 add_duktape(tovrajs-duktape ENABLE DUK_USE_CPP_EXCEPTIONS)
-add_duktape(tovrajs-duktape-dbg ENABLE DUK_USE_CPP_EXCEPTIONS DUK_USE_DEBUGGER_SUPPORT DUK_USE_INTERRUPT_COUNTER)
+# The debug flavour sends no Throw notifications: the engine turns the thrown value into a string
+# for each one, and at its C recursion limit (runaway recursion) that conversion throws again,
+# which is notified again, until the C stack overflows and the host crashes.
+add_duktape(tovrajs-duktape-dbg ENABLE DUK_USE_CPP_EXCEPTIONS DUK_USE_DEBUGGER_SUPPORT DUK_USE_INTERRUPT_COUNTER
+            DISABLE DUK_USE_DEBUGGER_THROW_NOTIFY)
 
 # duktape-dev also installs duktape.h and duk_config.h in the system include directory, where every
 # target sees them. A target that includes duktape.h without linking one of the builds above (itself

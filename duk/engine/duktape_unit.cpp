@@ -4,6 +4,12 @@
 // the engine's internal structures and functions are visible only inside it.
 #include "duktape.c"
 
+// The functions below read the heap's fields of this version; another one may lay them out or use
+// them otherwise (the build checks duktape.c's banner too, before anything compiles).
+#if DUK_VERSION != 20700L
+#error "duk/engine/duktape_unit.cpp is written for Duktape 2.7.0: this duktape.c is another version"
+#endif
+
 #include "duk/engine/finalizers.h"
 
 namespace duk::engine {

@@ -335,6 +335,59 @@ TEST_F(Debugger, PausesARunningGame) {
     EXPECT_EQ(result.out, waitingLine() + "main ran\nloop running\n");
 }
 
+// Runaway recursion, in script and through a native call at each level, with a client attached:
+// the script catches its RangeError as under the release host, and the session goes on (the
+// script's debugger statement pauses it, and an Eval runs). The engine's notification of each throw
+// once turned the error into a string at the recursion limit, which threw again, until the host
+// crashed.
+TEST_F(Debugger, RunawayRecursionIsCaughtWithAClientAttached) {
+    host = builtHost(true);
+    writeProject(dir / "game", R"(
+        var core = require("tovra-core");
+        var stop = false, start = Date.now();
+        function inScript() { inScript(); return 0; }
+        function throughNative() { core.clone({}); throughNative(); return 0; }
+        [inScript, throughNative].forEach(function (f) {
+            try { f(); } catch (e) { core.print(f.name + ": caught " + e); }
+        });
+        debugger;
+        function loop() {
+            // Bounds the run when the client's Eval does not arrive.
+            if (Date.now() - start > 15000) {
+                core.print("not stopped");
+                return false;
+            }
+            return stop ? false : undefined;
+        }
+    )");
+    auto process = std::make_unique<HostProcess>(
+        host, RunOptions{{"--debug-port", std::to_string(port), "game"}, dir.path(), {{"ALSOFT_DRIVERS", "null"}}});
+    ASSERT_TRUE(process->waitForOutput(waitingLine())) << process->finish().err;
+    int const client = connectTo(port);
+    ASSERT_GE(client, 0);
+    EXPECT_THAT(readLine(client), StartsWith("2 "));
+    unsigned char const resume = 0x13, eval = 0x1E;
+    ASSERT_TRUE(sendRequest(client, resume));
+    ASSERT_TRUE(readReply(client));
+
+    ASSERT_TRUE(pausedStatusArrives(client)) << "the debugger statement after the recursions pauses";
+    std::string const code = "stop = true";
+    ASSERT_TRUE(sendRequest(client, eval, "\x17" + std::string(1, static_cast<char>(0x60 + code.size())) + code));
+    auto const reply = readReply(client);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->size(), 3u);
+    EXPECT_EQ((*reply)[1].number, 0) << "evaluated without error";
+    ASSERT_TRUE(sendRequest(client, resume));
+    while (readMessage(client)) {
+    }
+    close(client);
+    auto const result = process->finish();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, waitingLine() +
+                              "inScript: caught RangeError: callstack limit\n"
+                              "throughNative: caught RangeError: callstack limit\n");
+}
+
 TEST_F(Debugger, APortInUseIsFatal) {
     int const blocker = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
