@@ -2,8 +2,9 @@
 // spaces or tabs. Values are numbers, comma lists or double-quoted strings (no escapes). The text
 // is read in place, in two passes over its lines: the first checks the layout of every line and
 // finds the common and page lines, the second reads the glyphs and kerning pairs against the page
-// size. Then the pages are found in the project directory; each is decoded only when its
-// texture is made, so that a font of many large pages holds one decoded page at a time.
+// size. Then the pages are found in the project directory. The glyphs and pairs go into the font
+// first, each map bounded per hash bucket (core/bucket_limit.h), then the pages, each decoded only
+// when its texture is made, so that a font of many large pages holds one decoded page at a time.
 #include "bmfont/load.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bucket_limit.h"
 #include "core/image.h"
 #include "core/image_loaders.h"
 #include "core/local_file_system.h"
@@ -89,6 +91,7 @@ public:
     }
 
     std::string_view tag() const { return tag_; }
+    std::size_t number() const { return number_; }
 
     [[noreturn]] void fail(std::string const& detail) const {
         bmfont::fail("line " + std::to_string(number_) + ": " + detail);
@@ -315,7 +318,7 @@ described_font read_description(buffer const& description, fs::path const& proje
                                    f[2].integer(0, scale_h),           f[3].integer(0, scale_w),
                                    f[4].integer(0, scale_h),           f[5].integer(INT32_MIN, INT32_MAX),
                                    f[6].integer(INT32_MIN, INT32_MAX), f[7].integer(INT32_MIN, INT32_MAX),
-                                   f[8].integer(0, INT32_MAX)};
+                                   f[8].integer(0, INT32_MAX),         current.number()};
             if (g.page >= page_count)
                 current.fail("char page " + std::to_string(g.page) + " is not among the " + std::to_string(page_count) +
                              " pages.");
@@ -333,7 +336,7 @@ described_font read_description(buffer const& description, fs::path const& proje
             std::optional<std::uint32_t> const a = first.character(), b = second.character();
             int const n = int(amount.integer(INT32_MIN, INT32_MAX));
             if (a && b)  // a pair with the invalid-character glyph kerns no text
-                kernings.push_back({*a, *b, n});
+                kernings.push_back({*a, *b, n, current.number()});
         }
     });
     if (invalid_glyph && !has_question_mark)
@@ -384,11 +387,39 @@ detail::font_contents detail::read_font(buffer const& description, fs::path cons
     return std::move(contents);
 }
 
+void detail::add_glyphs(font& result, font_contents const& contents) {
+    // Reserved for every line, repeated ids and pairs included, so neither map changes its bucket
+    // count while it is filled (a repeat adds nothing).
+    result.chars.reserve(result.chars.size() + contents.glyphs.size());
+    result.kerning.reserve(result.kerning.size() + contents.kernings.size());
+    std::string const bound = std::to_string(max_bucket_keys);
+    // Texture coordinates as the demo's font loader makes them: pixels over the page size, worked
+    // out in double precision and then stored as float.
+    double const w = double(contents.page_width), h = double(contents.page_height);
+    for (auto const& g : contents.glyphs) {
+        if (bucket_full(result.chars, g.id))
+            fail("line " + std::to_string(g.line) + ": char id=" + std::to_string(g.id) + " exceeds the limit of " +
+                 bound + " glyphs per hash bucket.");
+        rect_t<float, 2> const uv(vec_t<float, 2>(float(g.x / w), float(g.y / h)),
+                                  vec_t<float, 2>(float((g.x + g.width) / w), float((g.y + g.height) / h)));
+        result.add_char(g.id, std::uint64_t(g.page), uv, vec_t<int, 2>(int(g.width), int(g.height)),
+                        vec_t<int, 2>(int(g.xoffset), int(g.yoffset)), int(g.xadvance));
+    }
+    for (auto const& k : contents.kernings) {
+        if (bucket_full(result.kerning, {k.first, k.second}))
+            fail("line " + std::to_string(k.line) + ": kerning pair first=" + std::to_string(k.first) +
+                 " second=" + std::to_string(k.second) + " exceeds the limit of " + bound + " pairs per hash bucket.");
+        result.add_kerning_pair(k.first, k.second, k.amount);
+    }
+}
+
 font load(buffer const& description, fs::path const& project_directory) {
     described_font const described = read_description(description, project_directory);
     font_contents const& contents = described.contents;
     font result;
     result.line_height = contents.line_height;
+    // Glyphs and pairs first: a font they refuse makes no texture.
+    detail::add_glyphs(result, contents);
     // Each page is decoded, made a texture and dropped before the next is opened.
     each_page_file(
         described,
@@ -396,17 +427,6 @@ font load(buffer const& description, fs::path const& project_directory) {
             result.add_page(page_image(file, name, contents.page_width, contents.page_height));
         },
         [&](std::size_t first) { result.pages.push_back(result.pages[first]); });
-    // Texture coordinates as the demo's font loader makes them: pixels over the page size, worked
-    // out in double precision and then stored as float.
-    double const w = double(contents.page_width), h = double(contents.page_height);
-    for (auto const& g : contents.glyphs) {
-        rect_t<float, 2> const uv(vec_t<float, 2>(float(g.x / w), float(g.y / h)),
-                                  vec_t<float, 2>(float((g.x + g.width) / w), float((g.y + g.height) / h)));
-        result.add_char(g.id, std::uint64_t(g.page), uv, vec_t<int, 2>(int(g.width), int(g.height)),
-                        vec_t<int, 2>(int(g.xoffset), int(g.yoffset)), int(g.xadvance));
-    }
-    for (auto const& k : contents.kernings)
-        result.add_kerning_pair(k.first, k.second, k.amount);
     return result;
 }
 

@@ -2,6 +2,7 @@
 // read into an engine font.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -30,9 +31,12 @@ inline constexpr unsigned long long max_font_pixels = max_image_pixels;
 // size); sizes, offsets and advances are kept in font pixels. A page size (common scaleW x
 // scaleH) over tov::max_image_pixels, and pages over max_font_pixels in all (common pages x scaleW
 // x scaleH), are refused before any page is opened, and each page is decoded only when its texture
-// is made, so one decoded page is held at a time. Needs a current OpenGL context for the page
-// textures. The description is untrusted: every failure throws tov::error naming the line, field
-// or file at fault; the XML and binary forms are refused by name.
+// is made, so one decoded page is held at a time. Glyphs and kerning pairs go into the font's maps
+// before the pages: a file could choose ids that share one bucket of a map, so a glyph or pair that
+// would put more than tov::max_bucket_keys keys into one bucket is refused, naming its line, before
+// any texture is made. Needs a current OpenGL context for the page textures. The description is
+// untrusted: every failure throws tov::error naming the line, field or file at fault; the XML and
+// binary forms are refused by name.
 TOV_API font load(buffer const& description, std::filesystem::path const& project_directory);
 
 namespace detail {
@@ -43,10 +47,12 @@ struct font_contents {
     struct glyph {
         std::uint32_t id;
         long long x, y, width, height, xoffset, yoffset, xadvance, page;
+        std::size_t line;  // of the description, for messages
     };
     struct kerning_pair {
         std::uint32_t first, second;
         int amount;
+        std::size_t line;
     };
     std::int32_t line_height;
     long long page_width;
@@ -59,6 +65,12 @@ struct font_contents {
 // The reading half of load(), with its errors, its pages decoded and held all at once (load()
 // holds one at a time); needs no OpenGL context.
 TOV_API font_contents read_font(buffer const& description, std::filesystem::path const& project_directory);
+
+// The glyph and kerning maps of `result` filled from `contents`, as load() fills them before it
+// makes any page texture: each map is reserved for its count first, and a glyph or pair whose
+// bucket already holds tov::max_bucket_keys keys is refused. The first record of an id or pair
+// stays. Needs no OpenGL context.
+TOV_API void add_glyphs(font& result, font_contents const& contents);
 
 }  // namespace detail
 

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/bucket_limit.h"
+
 namespace tov {
 
 namespace {
@@ -23,6 +25,13 @@ float atlas_size(nlohmann::json const& root, char const* key) {
     return float(value.get<std::uint64_t>());
 }
 
+// A name as messages show it: its JSON text in ASCII, cut short after 64 bytes (a name can be as
+// long as the file).
+std::string shown_name(std::string const& name) {
+    std::string const text = nlohmann::json(name).dump(-1, ' ', true);
+    return text.size() <= 64 ? text : text.substr(0, 64) + "...";
+}
+
 }  // namespace
 
 sprite_sheet::sprite_sheet(buffer const& json, ptr<tov::texture> atlas) : texture_(std::move(atlas)) {
@@ -30,10 +39,15 @@ sprite_sheet::sprite_sheet(buffer const& json, ptr<tov::texture> atlas) : textur
     float const width = atlas_size(root, "width");
     float const height = atlas_size(root, "height");
     auto const& textures = root.at("textures");
+    // Reserved for every entry, so the bucket count stays while the names go in (see bucket_limit.h).
+    sprites_.reserve(textures.size());
     // Iterating null visits nothing, an array its elements, an object its member values in key
     // order, and any other value itself once (which then fails as an entry).
     for (auto const& entry : textures) {
         auto name = entry.at("name").get<std::string>();
+        if (bucket_full(sprites_, name))
+            throw error("Sprite sheet name " + shown_name(name) + " exceeds the limit of " +
+                        std::to_string(max_bucket_keys) + " names per hash bucket.");
         float const x = entry.at("x").get<float>();
         float const y = entry.at("y").get<float>();
         float const w = entry.at("width").get<float>();

@@ -20,7 +20,8 @@ public:
     // entries may also be the member values of an object, or null for none). The JSON reader's
     // exceptions pass through; an atlas size that no unsigned 64-bit integer holds throws tov::error
     // "Sprite sheet \"width\" out of range: <value>" (or "height"). The first entry of a repeated
-    // name wins.
+    // name wins. A name that would crowd its hash bucket past tov::max_bucket_keys names throws
+    // tov::error "Sprite sheet name \"<name>\" exceeds the limit of 64 names per hash bucket.".
     sprite_sheet(buffer const& json, ptr<tov::texture> atlas);
 
     // The shared sprite of that name; an unknown name throws std::out_of_range "unordered_map::at".

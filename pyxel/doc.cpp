@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/bucket_limit.h"
 #include "core/image_loaders.h"
 #include "core/zip.h"
 
@@ -533,6 +534,18 @@ detail::doc_contents detail::read_doc(buffer const& bytes) {
 
 doc::doc(buffer const& archive) {
     detail::doc_contents contents = detail::read_doc(archive);
+    // The names first, into a map reserved for all of them (see bucket_limit.h), so that a document
+    // they refuse makes no texture. Each name's entry is filled below by the first animation of
+    // that name, as in sprite sheets; a repeated name leaves no entry to fill.
+    animations_.reserve(contents.animations.size());
+    std::vector<ptr<pyxel::animation>*> entries;
+    for (auto& spec : contents.animations) {
+        if (bucket_full(animations_, spec.name))
+            fail("animation name \"" + shown_key(spec.name) + "\" exceeds the limit of " +
+                 std::to_string(max_bucket_keys) + " names per hash bucket.");
+        auto const [entry, added] = animations_.try_emplace(std::move(spec.name));
+        entries.push_back(added ? &entry->second : nullptr);
+    }
     image_ = contents.image;
     texture_ = make_ptr<tov::texture>(*image_);
 
@@ -541,7 +554,10 @@ doc::doc(buffer const& archive) {
     long long const columns = static_cast<long long>(info.width) / contents.tile_width;
     float const w = float(info.width), h = float(info.height);
     float const tw = float(contents.tile_width), th = float(contents.tile_height);
-    for (auto& spec : contents.animations) {
+    for (std::size_t i = 0; i < contents.animations.size(); ++i) {
+        auto const& spec = contents.animations[i];
+        if (!entries[i])
+            continue;
         std::vector<ptr<pyxel::frame>> frames;
         for (std::size_t k = 0; k < spec.durations.size(); ++k) {
             long long const tile = spec.base_tile + static_cast<long long>(k);
@@ -552,8 +568,7 @@ doc::doc(buffer const& archive) {
                 make_ptr<rect_t<float, 2>>(vec_t<float, 2>(x / w, y / h), vec_t<float, 2>((x + tw) / w, (y + th) / h));
             frames.push_back(make_ptr<pyxel::frame>(spec.durations[k], std::move(picture)));
         }
-        // The first animation of a repeated name wins, as in sprite sheets.
-        animations_.try_emplace(std::move(spec.name), make_ptr<pyxel::animation>(std::move(frames)));
+        *entries[i] = make_ptr<pyxel::animation>(std::move(frames));
     }
 }
 

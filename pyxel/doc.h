@@ -47,7 +47,8 @@ public:
     // A layer's PNG is read up to its end chunk, which nothing may follow, and up to what its
     // header's image can need; the visible layers' PNGs take at most 4 bytes a visible layer pixel,
     // 1 KiB a layer and 1 MiB in all, and what is not image data (chunk framing, chunks other than
-    // IDAT) at most 1 KiB a layer and 1 MiB of that.
+    // IDAT) at most 1 KiB a layer and 1 MiB of that. An animation name that would crowd its hash
+    // bucket past tov::max_bucket_keys names is refused before the texture is made.
     explicit doc(buffer const& archive);
 
     // The composited canvas, RGBA, rows from the top.

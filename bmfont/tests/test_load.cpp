@@ -5,20 +5,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "bmfont/load.h"
+#include "core/bucket_limit.h"
 #include "core/canvas.h"
+#include "core/tests/colliding_keys.h"
 #include "core/tests/gl_fixture.h"
 #include "host_process.h"
 
@@ -190,6 +197,122 @@ TEST_F(BMFont, MalformedDescriptionsAreNamed) {
     };
     for (auto const& c : cases)
         EXPECT_EQ(load_error(c.text), "Invalid BMFont description: " + c.message) << c.text.substr(0, 200);
+}
+
+using id_pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+std::string kerning_lines(id_pairs const& pairs) {
+    std::string text;
+    for (auto const& [first, second] : pairs)
+        text += "kerning first=" + std::to_string(first) + " second=" + std::to_string(second) + " amount=-1\n";
+    return text;
+}
+
+std::string char_lines(std::vector<std::uint32_t> const& ids) {
+    std::string text;
+    for (auto id : ids)
+        text += "char id=" + std::to_string(id) + " x=0 y=0 width=4 height=8 xoffset=0 yoffset=0 xadvance=5 page=0\n";
+    return text;
+}
+
+// The most keys that one bucket of the map holds.
+template <typename Map>
+std::size_t fullest_bucket(Map const& map) {
+    std::size_t most = 0;
+    for (std::size_t b = 0; b < map.bucket_count(); ++b)
+        most = std::max(most, map.bucket_size(b));
+    return most;
+}
+
+// A file can choose glyph ids and kerning pairs that share one bucket of the font's maps, which
+// made loading quadratic and every print of those characters walk them all. A bucket of a map
+// reserved for the font's lines takes max_bucket_keys keys; the next new one is refused by its line
+// (the header takes lines 1 and 2), whether the keys have one hash value or distinct values that
+// meet modulo the bucket count. Repeats of keys already there crowd nothing.
+TEST_F(BMFont, KeysCrowdingOneHashBucketAreRefused) {
+    std::size_t const bound = max_bucket_keys;
+    std::size_t const buckets = fixtures::reserved_buckets(bound + 1);
+    id_pairs const one_hash = fixtures::colliding_pairs(bound + 1, font::KerningPairHash()({'A', 'V'}));
+    id_pairs one_bucket;  // (k x buckets, 0): distinct hash values, all 0 modulo the bucket count
+    std::vector<std::uint32_t> glyph_ids;
+    for (std::uint32_t k = 0; k <= bound; ++k) {
+        one_bucket.emplace_back(k * std::uint32_t(buckets), 0);
+        glyph_ids.push_back('A' + k * std::uint32_t(buckets));
+    }
+    std::string const line = "line " + std::to_string(bound + 3) + ": ";
+    struct crowded {
+        std::string lines;
+        std::string message;
+    };
+    std::vector<crowded> const cases = {
+        {kerning_lines(one_hash), line + "kerning pair first=" + std::to_string(one_hash.back().first) +
+                                      " second=" + std::to_string(one_hash.back().second) +
+                                      " exceeds the limit of 64 pairs per hash bucket."},
+        {kerning_lines(one_bucket), line + "kerning pair first=" + std::to_string(one_bucket.back().first) +
+                                        " second=0 exceeds the limit of 64 pairs per hash bucket."},
+        {char_lines(glyph_ids),
+         line + "char id=" + std::to_string(glyph_ids.back()) + " exceeds the limit of 64 glyphs per hash bucket."},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(load_error(header + c.lines), "Invalid BMFont description: " + c.message) << c.message;
+
+    // At the bound the font loads, keeping each first amount.
+    id_pairs const at_bound(one_hash.begin(), one_hash.end() - 1);
+    std::vector<std::uint32_t> const ids(glyph_ids.begin(), glyph_ids.end() - 1);
+    font const full = load_text(
+        header + char_lines(ids) + kerning_lines(at_bound) + "kerning first=" + std::to_string(at_bound[0].first) +
+        " second=" + std::to_string(at_bound[0].second) + " amount=7\n" + kerning_lines(at_bound));
+    EXPECT_EQ(full.chars.size(), bound);
+    EXPECT_EQ(full.kerning.size(), bound);
+    EXPECT_EQ(full.kerning.at(at_bound[0]), -1);
+    EXPECT_EQ(fullest_bucket(full.kerning), bound);
+}
+
+// Fonts of real use load whole and stay far below that bound. The kerning hash packs both ids into
+// one number, so dense blocks of consecutive characters line up modulo some bucket counts: the
+// fullest buckets named here are those of the densest block met in a search over blocks of up to
+// 450 x 450 characters (33) and of the whole byte range (7), beside random sets of pairs and glyph
+// ranges of large fonts, each in a map reserved for its keys.
+TEST_F(BMFont, FontsOfRealUseLoad) {
+    auto block = [](std::uint32_t from, std::uint32_t firsts, std::uint32_t seconds) {
+        id_pairs pairs;
+        for (std::uint32_t s = 0; s < seconds; ++s)
+            for (std::uint32_t f = 0; f < firsts; ++f)
+                pairs.emplace_back(from + f, from + s);
+        return pairs;
+    };
+    std::mt19937 random(7);
+    std::set<std::pair<std::uint32_t, std::uint32_t>> distinct;
+    while (distinct.size() < 100000)
+        distinct.emplace(0x4E00 + random() % 20992, 0x4E00 + random() % 20992);
+    id_pairs const cjk(distinct.begin(), distinct.end());
+    std::vector<std::uint32_t> large, bmp;
+    for (std::uint32_t id = 0; id <= 0xFFFF; ++id) {
+        bmp.push_back(id);
+        if ((id >= 32 && id <= 255) || (id >= 0x3040 && id <= 0x30FF) || (id >= 0x4E00 && id <= 0x9FFF) ||
+            (id >= 0xAC00 && id <= 0xD7A3))
+            large.push_back(id);
+    }
+    struct real {
+        char const* name;
+        id_pairs pairs;
+        std::vector<std::uint32_t> glyphs;
+        std::size_t fullest;
+    };
+    std::vector<real> const fonts = {
+        {"every pair among 32..255", block(32, 224, 224), {}, 3},
+        {"every pair among 0..255", block(0, 256, 256), {}, 7},
+        {"225 x 321 CJK characters", block(0x4E00, 225, 321), {}, 33},
+        {"100000 random CJK pairs", cjk, {}, 8},
+        {"Latin-1, kana, CJK and Hangul glyphs", {}, large, 2},
+        {"every glyph of the BMP", {}, bmp, 1},
+    };
+    for (auto const& f : fonts) {
+        font const loaded = load_text(header + char_lines(f.glyphs) + kerning_lines(f.pairs));
+        EXPECT_EQ(loaded.chars.size(), f.glyphs.size()) << f.name;
+        EXPECT_EQ(loaded.kerning.size(), f.pairs.size()) << f.name;
+        EXPECT_LE(std::max(fullest_bucket(loaded.chars), fullest_bucket(loaded.kerning)), f.fullest) << f.name;
+    }
 }
 
 // One widely shipped generator writes the letter of every glyph as a quoted value, without escaping

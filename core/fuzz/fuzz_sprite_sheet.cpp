@@ -1,6 +1,6 @@
 // Fuzz target: the sprite-sheet description reader on arbitrary text. Every failure must be one of
 // the refusals the reader documents: the JSON library's exceptions, or an engine error for an atlas
-// size out of range.
+// size out of range or a name that crowds its hash bucket.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

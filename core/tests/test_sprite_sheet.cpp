@@ -1,11 +1,14 @@
 // Sprite sheets read from JSON descriptions. The atlas texture handle is stored as given, so
 // these tests need no OpenGL context (an empty handle stands for the texture).
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/bucket_limit.h"
 #include "core/sprite_sheet.h"
+#include "core/tests/colliding_keys.h"
 
 namespace tov {
 namespace {
@@ -50,6 +53,32 @@ TEST(SpriteSheet, EntryOrderAndRepeatedNames) {
                           "\"x\": 0, \"y\": 0, \"width\": 5, \"height\": 5}]}"));
     EXPECT_EQ(zero.sprite(std::string_view("a\0b", 3))->size->x, 5.0f);
     EXPECT_THROW(zero.sprite("a"), std::out_of_range);
+}
+
+// Names chosen to share one hash bucket made reading quadratic and every lookup of them walk them
+// all: a bucket takes max_bucket_keys names, and the next new name is refused. Names already there
+// crowd nothing.
+TEST(SpriteSheet, NamesCrowdingOneHashBucketAreRefused) {
+    std::vector<std::string> const names = fixtures::colliding_names(max_bucket_keys + 1);
+    auto with_names = [](std::vector<std::string> const& list) {
+        nlohmann::json textures = nlohmann::json::array();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            textures.push_back({{"name", list[i]}, {"x", 0}, {"y", 0}, {"width", i + 1}, {"height", 1}});
+        return nlohmann::json{{"width", 100}, {"height", 10}, {"textures", textures}}.dump();
+    };
+    try {
+        sheet(with_names(names));
+        FAIL() << "no exception";
+    } catch (error const& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Sprite sheet name \"" + names.back() + "\" exceeds the limit of 64 names per hash bucket.");
+    }
+
+    std::vector<std::string> at_bound(names.begin(), names.end() - 1);
+    at_bound.insert(at_bound.end(), names.begin(), names.end() - 1);
+    auto const loaded = sheet(with_names(at_bound));
+    EXPECT_EQ(loaded.sprite(names[1])->size->x, 2.0f);  // the first entry of that name
+    EXPECT_THROW(loaded.sprite(names.back()), std::out_of_range);
 }
 
 TEST(SpriteSheet, EmptySheetAndNumbers) {

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/bucket_limit.h"
 #include "core/canvas.h"
+#include "core/tests/colliding_keys.h"
 #include "core/tests/fixtures.h"
 #include "core/tests/gl_fixture.h"
 #include "pyxel/doc.h"
@@ -206,6 +208,33 @@ TEST_F(PyxelDoc, SmallValidDocumentLoads) {
     pyxel::doc const loaded(archive(small_doc().dump()));
     EXPECT_EQ(loaded.animation("blink")->frame_count(), 2u);
     EXPECT_EQ(loaded.image()->data()[0], 0x10);
+}
+
+// Animation names chosen to share one hash bucket made loading quadratic and every lookup of them
+// walk them all: a bucket takes max_bucket_keys names, and the next new name is refused. Names
+// already there crowd nothing, and the first animation of a name wins.
+TEST_F(PyxelDoc, AnimationNamesCrowdingOneHashBucketAreRefused) {
+    std::vector<std::string> const names = fixtures::colliding_names(max_bucket_keys + 1);
+    auto with_names = [](std::vector<std::string> const& list) {
+        json d = small_doc();
+        json& animations = d["animations"] = json::array();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            animations.push_back({{"name", list[i]},
+                                  {"baseTile", 0},
+                                  {"length", i == 0 ? 1 : 2},
+                                  {"frameDuration", 100},
+                                  {"frameDurationMultipliers", i == 0 ? json{100} : json{100, 100}}});
+        return archive(d.dump());
+    };
+    EXPECT_EQ(load_error(with_names(names)), "Invalid Pyxel document: animation name \"" + names.back() +
+                                                 "\" exceeds the limit of 64 names per hash bucket.");
+
+    std::vector<std::string> at_bound(names.begin(), names.end() - 1);
+    at_bound.insert(at_bound.end(), names.begin(), names.end() - 1);
+    pyxel::doc const loaded(with_names(at_bound));
+    EXPECT_EQ(loaded.animation(names[0])->frame_count(), 1u);  // the first of that name
+    EXPECT_EQ(loaded.animation(names[1])->frame_count(), 2u);
+    EXPECT_THROW(loaded.animation(names.back()), error);
 }
 
 TEST_F(PyxelDoc, MalformedFieldsAreNamed) {

@@ -1,22 +1,26 @@
-// Small asset files that claim huge images, loaded from script by the real release host as a game
-// loads them: each is refused with its message, or loads, and none makes a loader allocate for
-// more than the image limit (8192 x 8192 pixels, 256 MiB as RGBA). The host runs under an
-// address-space limit of 512 MiB, so a loader that tried to allocate gigabytes fails its line
-// rather than taking seconds. AddressSanitizer reserves terabytes of address space, so under it
-// the limit is its allocator's largest allocation instead. Time is told by outcome: the script makes
-// no OpenGL context, so a font whose pages together pass the limit fails its line if any page gets
-// as far as its texture, and a document of millions of empty chunks must be refused by its budget,
-// not walked to the decoder.
+// Small asset files that claim huge images, and files whose keys crowd one bucket of a hash map,
+// loaded from script by the real release host as a game loads them: each is refused with its
+// message, or loads, and none makes a loader allocate for more than the image limit (8192 x 8192
+// pixels, 256 MiB as RGBA). The host runs under an address-space limit of 512 MiB, so a loader
+// that tried to allocate gigabytes fails its line rather than taking seconds. AddressSanitizer
+// reserves terabytes of address space, so under it the limit is its allocator's largest allocation
+// instead. Time is told by outcome: the script makes no OpenGL context, so a font whose pages
+// together pass the limit fails its line if any page gets as far as its texture, a document of
+// millions of empty chunks must be refused by its budget, not walked to the decoder, and a file of
+// crowded keys must be refused by its key, not loaded (slowly).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/canvas.h"
+#include "core/tests/colliding_keys.h"
 #include "core/tests/fixtures.h"
 #include "host_process.h"
 
@@ -209,6 +213,72 @@ TEST(AssetLimits, ImageDataStopsAtTheImagesEnd) {
 
     EXPECT_LT(assets[3].bytes.size(), 2000u);
     expect_outcomes(host_test::TempDir(), assets, 300000);
+}
+
+// Files whose keys crowd one bucket of a hash map, loaded from script as a game loads them: loading
+// one of them, or printing with the font, once took seconds. Each is refused by the key that would
+// go past the bound (before any page becomes a texture), while the ordinary twin of the largest
+// loads. A font's first lines are its header (three lines, four with a page line).
+TEST(AssetLimits, KeysCrowdingOneHashBucketAreRefused) {
+    using pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    auto kernings = [](pairs const& list) {
+        std::string text;
+        for (auto const& [first, second] : list)
+            text += "kerning first=" + std::to_string(first) + " second=" + std::to_string(second) + " amount=-1\n";
+        return text;
+    };
+    auto glyph = [](std::uint32_t id) {
+        return "char id=" + std::to_string(id) + " x=0 y=0 width=4 height=8 xoffset=0 yoffset=0 xadvance=5 page=0\n";
+    };
+    auto refusal = [](int line, std::pair<std::uint32_t, std::uint32_t> const& p) {
+        return "Invalid BMFont description: line " + std::to_string(line) +
+               ": kerning pair first=" + std::to_string(p.first) + " second=" + std::to_string(p.second) +
+               " exceeds the limit of 64 pairs per hash bucket.";
+    };
+    std::string const no_pages = font("scaleW=16 scaleH=8", {});
+    std::string const a_and_b = font("scaleW=16 scaleH=8", {"page.png"}) + glyph('A') + glyph('B');
+
+    // 80,000 pairs of one hash value, 4 MB: 10 s to load. Their twin: 80,000 pairs among 400 x 200
+    // characters.
+    pairs const one_hash = fixtures::colliding_pairs(80000, 12345);
+    pairs ordinary;
+    for (std::uint32_t i = 0; i < 80000; ++i)
+        ordinary.emplace_back(32 + i % 400, 32 + i / 400);
+    // 40,000 pairs of the hash value of (A, B), which every print of "AB" looked up: 100 prints of
+    // 100 characters took 0.6 s.
+    pairs const ab = fixtures::colliding_pairs(40000, tov::font::KerningPairHash()({'A', 'B'}));
+    // 50,000 pairs of distinct hash values that meet modulo the bucket count of a map reserved for
+    // them, and 40,000 glyphs whose ids meet with 'A' modulo theirs (1.6 s to load).
+    std::size_t const pair_buckets = fixtures::reserved_buckets(50000),
+                      glyph_buckets = fixtures::reserved_buckets(40000);
+    pairs one_bucket;
+    for (std::uint32_t k = 0; k < 50000; ++k)
+        one_bucket.emplace_back(k * std::uint32_t(pair_buckets), 0);
+    std::string glyphs = font("scaleW=16 scaleH=8", {"page.png"});
+    for (std::uint32_t k = 0; k < 40000; ++k)
+        glyphs += glyph('A' + k * std::uint32_t(glyph_buckets));
+    // A Pyxel document of 2,000 animation names of one string hash value (39,000 took 4.8 s).
+    std::vector<std::string> const names = fixtures::colliding_names(2000);
+    std::string doc_data = R"({"canvas": {"width": 1, "height": 1, "tileWidth": 1, "tileHeight": 1, "numLayers": 0,)"
+                           R"( "layers": {}}, "animations": [)";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        doc_data += std::string(i ? ", " : "") + R"({"name": ")" + names[i] +
+                    R"(", "baseTile": 0, "length": 0, "frameDuration": 100, "frameDurationMultipliers": []})";
+    doc_data += "]}";
+
+    std::vector<asset> const assets = {
+        {"page.png", fixtures::blank_png(16, 8, 8, 6), "loaded"},
+        {"kerning_80000.fnt", no_pages + kernings(one_hash), refusal(68, one_hash[64])},
+        {"ordinary_80000.fnt", no_pages + kernings(ordinary), "loaded"},
+        {"print_ab.fnt", a_and_b + kernings(ab), refusal(71, ab[64])},
+        {"one_bucket.fnt", no_pages + kernings(one_bucket), refusal(68, one_bucket[64])},
+        {"glyphs.fnt", glyphs,
+         "Invalid BMFont description: line 69: char id=" + std::to_string('A' + 64 * glyph_buckets) +
+             " exceeds the limit of 64 glyphs per hash bucket."},
+        {"names.pyxel", fixtures::zip({{"docData.json", doc_data}}),
+         "Invalid Pyxel document: animation name \"" + names[64] + "\" exceeds the limit of 64 names per hash bucket."},
+    };
+    expect_outcomes(host_test::TempDir(), assets, 5000000);
 }
 
 }  // namespace
