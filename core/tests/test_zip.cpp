@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/tests/fixtures.h"
 #include "core/zip.h"
@@ -24,10 +26,12 @@ std::string unzip_error(tov::buffer const& archive, std::string const& entry,
 
 std::string text(tov::buffer const& b) { return std::string(b.data(), b.size()); }
 
-std::string deflated_fixture() {
-    std::ifstream in(TOVRA_SOURCE_DIR "/core/tests/data/deflated.zip", std::ios::binary);
+std::string data_file(std::string const& name) {
+    std::ifstream in(TOVRA_SOURCE_DIR "/core/tests/data/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+std::string deflated_fixture() { return data_file("deflated.zip"); }
 
 }  // namespace
 
@@ -52,6 +56,59 @@ TEST(Zip, DecompressesDeflatedEntry) {
     for (int i = 0; i < 200; ++i)
         expected += "line " + std::to_string(i) + " of the deflated fixture\n";
     EXPECT_EQ(text(tov::detail::unzip(archive, "folder/lines.txt")), expected);
+}
+
+// Archives as ZIP writers make them (data/zip): Info-ZIP 3.0 with its default extra fields (time
+// stamps, owner), from standard input (the entry "-"), with archive and entry comments (-z, -c);
+// jar (data descriptors, a 0xCAFE field); Python's zipfile stored, deflated, bzip2, with
+// force_zip64, and with entry comments and an archive comment of 65535 bytes. "café.txt" is
+// stored as UTF-8 by Info-ZIP without the UTF-8 flag, by Python with it.
+// libzip's consistency check refuses two forms of Info-ZIP's output: with -fz (ZIP64) a folder's
+// directory record says version 1.0 is needed and its local header 4.5; streamed to a pipe, a
+// local header that defers its checksum and sizes to a data descriptor still gives the
+// uncompressed size, where the check accepts only zeros.
+TEST(Zip, ArchivesFromZipWriters) {
+    std::string const hello = "hello, zip\n", cafe = "caf\xC3\xA9\n";
+    std::string lines;
+    for (int i = 0; i < 50; ++i)
+        lines += "line " + std::to_string(i) + " of a real archive\n";
+    using entries = std::vector<std::pair<std::string, std::string>>;
+    entries const common = {{"hello.txt", hello}, {"folder/lines.txt", lines}};
+    auto with = [&](entries more) {
+        more.insert(more.begin(), common.begin(), common.end());
+        return more;
+    };
+    std::string const inconsistent = "ZIP archive is inconsistent: its directory disagrees with the entries it lists.";
+    struct {
+        char const* file;
+        entries read;  // each name and its content
+        std::string refusal = {};
+    } const archives[] = {
+        {"infozip.zip", with({{"caf\xC3\xA9.txt", cafe}, {"folder/", ""}})},
+        {"infozip_stdin.zip", {{"-", lines}}},
+        {"infozip_comments.zip", common},
+        {"jar.jar", with({{"META-INF/", ""}})},
+        {"python_stored.zip", with({{"caf\xC3\xA9.txt", cafe}})},
+        {"python_deflated.zip", with({{"caf\xC3\xA9.txt", cafe}})},
+        {"python_bzip2.zip", with({{"caf\xC3\xA9.txt", cafe}})},
+        {"python_zip64.zip", common},
+        {"python_comments.zip", common},
+        {"infozip_zip64.zip", common, inconsistent},
+        {"infozip_streamed.zip", common, inconsistent},
+    };
+    for (auto const& a : archives) {
+        auto const archive = fixtures::to_buffer(data_file(std::string("zip/") + a.file));
+        ASSERT_FALSE(archive.empty()) << a.file;
+        for (auto const& [name, content] : a.read) {
+            std::string outcome;
+            try {
+                outcome = text(tov::detail::unzip(archive, name));
+            } catch (tov::error const& e) {
+                outcome = e.what();
+            }
+            EXPECT_EQ(outcome, a.refusal.empty() ? content : a.refusal) << a.file << " " << name;
+        }
+    }
 }
 
 TEST(Zip, BadArchivesAndEntries) {
