@@ -10,6 +10,9 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "core/zip_name_table.h"
 
 namespace tov::detail {
 
@@ -23,6 +26,14 @@ struct entry_closer {
     void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
 };
 
+// An entry's name for a message: as libzip reads it, a NUL byte as a space, so that the message
+// does not end there.
+std::string entry_name(std::string_view stored) {
+    std::string name(stored);
+    std::replace(name.begin(), name.end(), '\0', ' ');
+    return name;
+}
+
 std::uint64_t little_endian(unsigned char const* bytes, int count) {
     std::uint64_t value = 0;
     for (int k = count - 1; k >= 0; --k)
@@ -35,8 +46,12 @@ std::uint64_t little_endian(unsigned char const* bytes, int count) {
 // work grows with the square of their count (up to 16383 fields in the 64 KiB of a record), about
 // a second an entry. And libzip takes every end record in the archive's last 64 KiB whose comment
 // reaches the end of the archive for a candidate, reading and checking the whole directory once
-// per candidate. This walks what it would read, as it would find it, and refuses those inputs
-// before it runs. Anything else that libzip would refuse is left to it.
+// per candidate. Then it files every entry's name in a hash table whose buckets are lists, each
+// name compared with those of its bucket: names chosen to fall in one bucket (2^15 names of 15
+// blocks "Ez" or "FY" all have one hash) make opening quadratic, seconds for a few megabytes. This
+// walks what it would read, as it would find it, and refuses those inputs before it runs, hashing
+// the names as libzip 1.7.3 does (core/zip_name_table.h). Anything else that libzip would refuse
+// is left to it.
 void check_directory(buffer const& archive) {
     auto const* bytes = reinterpret_cast<unsigned char const*>(archive.data());
     std::size_t const size = archive.size();
@@ -72,8 +87,14 @@ void check_directory(buffer const& archive) {
     if (offset > directory_end || length > directory_end - offset)
         return;
 
+    // Each record's name hash and place, in directory order, the order in which libzip files them.
+    struct filed_name {
+        std::uint32_t hash;
+        std::uint64_t at;
+    };
+    std::vector<filed_name> names;
+    constexpr std::size_t record = 46, local_header = 30;
     for (std::uint64_t at = offset; at < offset + length;) {
-        constexpr std::size_t record = 46, local_header = 30;
         if (directory_end - at < record || std::memcmp(bytes + at, "PK\1\2", 4) != 0)
             return;
         unsigned char const* const fields = bytes + at;
@@ -83,7 +104,7 @@ void check_directory(buffer const& archive) {
             return;
         std::string_view const name(reinterpret_cast<char const*>(fields + record), name_length);
         auto refuse = [&](char const* where, std::size_t extra) {
-            throw tov::error("ZIP entry " + std::string(name) + ": its " + where + " holds " + std::to_string(extra) +
+            throw tov::error("ZIP entry " + entry_name(name) + ": its " + where + " holds " + std::to_string(extra) +
                              " bytes of extra fields, over the limit of " + std::to_string(max_zip_extra_field_bytes) +
                              ".");
         };
@@ -116,7 +137,26 @@ void check_directory(buffer const& archive) {
             if (local_extra > max_zip_extra_field_bytes)
                 refuse("local header", local_extra);
         }
+        names.push_back(
+            {libzip_name_hash(
+                 name, std::string_view(reinterpret_cast<char const*>(fields + record + name_length), extra_length)),
+             at});
         at += record + name_length + extra_length + comment_length;
+    }
+
+    // The whole directory read, libzip sizes its table for the records and files their names.
+    if (names.empty())
+        return;
+    std::uint32_t const buckets = libzip_bucket_count(names.size());
+    std::vector<std::uint8_t> filled(buckets);
+    for (auto const& [hash, at] : names) {
+        if (++filled[hash % buckets] <= max_zip_names_per_bucket)
+            continue;
+        std::size_t const name_length = little_endian(bytes + at + 28, 2);
+        throw tov::error("ZIP entry " + entry_name({reinterpret_cast<char const*>(bytes + at + record), name_length}) +
+                         ": its name makes " + std::to_string(max_zip_names_per_bucket + 1) +
+                         " in one bucket of libzip 1.7.3's name table, over the limit of " +
+                         std::to_string(max_zip_names_per_bucket) + ".");
     }
 }
 

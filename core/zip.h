@@ -20,6 +20,13 @@ namespace tov::detail {
 // stays small.
 inline constexpr std::size_t max_zip_extra_field_bytes = 512;
 
+// The most entry names that may fall in one bucket of the hash table in which libzip files them as
+// it opens an archive, each name compared with those before it in its bucket. Real archives put
+// at most 10 names in one bucket (numbered names, file trees, class names and random names, up to
+// a million of them); names chosen to share a bucket are refused past this, so that opening an
+// archive stays linear in its size.
+inline constexpr unsigned max_zip_names_per_bucket = 32;
+
 // No bound on an entry's size: its whole content is read.
 inline constexpr std::uint64_t no_zip_limit = std::numeric_limits<std::uint64_t>::max();
 
@@ -27,8 +34,9 @@ inline constexpr std::uint64_t no_zip_limit = std::numeric_limits<std::uint64_t>
 // one whose entries share a name, or whose directory disagrees with an entry's own header (as when
 // two directory records point at one stored entry), is refused, so that each name stands for one
 // entry and each entry is read once. So is, before that check, an archive with more than one end
-// of central directory record, or an entry with more than max_zip_extra_field_bytes of extra
-// fields, which would make the check slow. Every failure throws tov::error.
+// of central directory record, an entry with more than max_zip_extra_field_bytes of extra fields,
+// or names of which more than max_zip_names_per_bucket fall in one bucket of libzip's name table,
+// which would make opening slow. Every failure throws tov::error.
 class TOV_API zip_archive {
 public:
     // Reads `archive` in place: the buffer must outlive this object and stay unchanged.

@@ -1,6 +1,7 @@
 // Small file-format writers for the engine tests: PNG and ZIP bytes built in memory with stored
-// (uncompressed) data, so each test shows exactly the bytes it feeds the decoders; and large blank
-// PNGs (or ZIP entries, where asked) in small files, deflated by zlib.
+// (uncompressed) data, so each test shows exactly the bytes it feeds the decoders; large blank
+// PNGs (or ZIP entries, where asked) in small files, deflated by zlib; and ZIP entry names that
+// fall in one bucket of libzip's name table.
 #pragma once
 
 #include <zlib.h>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/buffer.h"
@@ -243,6 +245,57 @@ inline std::string zip(std::vector<zip_entry> const& entries) {
     put32le(out, central_offset);
     put16le(out, 0);
     return out;
+}
+
+// --- ZIP entry names for libzip's name table ---------------------------------------------------
+
+// The hash under which libzip files a name: djb2, from 5381, times 33 plus each byte.
+inline std::uint32_t djb2(std::string_view name) {
+    std::uint32_t hash = 5381;
+    for (unsigned char byte : name)
+        hash = hash * 33 + byte;
+    return hash;
+}
+
+// The first `count` names of `blocks` two-byte blocks, `first` or `second` as the bits of the
+// name's number say, the highest bit first. Blocks that add alike to the hash ("Ez" and "FY":
+// 33 x 'E' + 'z' == 33 x 'F' + 'Y') make names of one hash value.
+inline std::vector<std::string> block_names(std::size_t count, unsigned blocks, std::string_view first,
+                                            std::string_view second) {
+    std::vector<std::string> names;
+    for (std::size_t number = 0; number < count; ++number) {
+        std::string name;
+        for (unsigned bit = blocks; bit-- > 0;)
+            name += (number >> bit & 1) ? second : first;
+        names.push_back(name);
+    }
+    return names;
+}
+
+// `count` names of distinct hash values that all leave `residue` modulo `modulus` (a power of two,
+// at most 65536), so that they share a bucket of a table of `modulus` buckets: `prefix`, a number,
+// "_" and three characters from '!' to '~' that bring the hash to the residue. Those three add
+// 33^2 x c0 + 33 x c1 + c2 to the hash, which takes every value from 37059 to 141498.
+inline std::vector<std::string> names_in_one_bucket(std::size_t count, std::uint32_t modulus, std::uint32_t residue,
+                                                    std::string const& prefix = "n") {
+    std::vector<std::string> names;
+    std::unordered_set<std::uint32_t> values;
+    for (std::size_t number = 0; names.size() < count; ++number) {
+        std::string name = prefix + std::to_string(number) + "_";
+        std::uint32_t const wanted = (residue - djb2(name) * 35937u) % modulus;
+        std::uint32_t const low = 37059;
+        std::uint32_t const added = low + (wanted - low % modulus + modulus) % modulus;
+        std::uint32_t const c0 = std::min<std::uint32_t>(126, (added - 1122) / 1089);
+        std::uint32_t const c1 = std::min<std::uint32_t>(126, (added - c0 * 1089 - 33) / 33);
+        name += char(c0);
+        name += char(c1);
+        name += char(added - c0 * 1089 - c1 * 33);
+        if (djb2(name) % modulus != residue)
+            throw std::logic_error("names_in_one_bucket: " + name + " misses the bucket");
+        if (values.insert(djb2(name)).second)
+            names.push_back(name);
+    }
+    return names;
 }
 
 }  // namespace fixtures

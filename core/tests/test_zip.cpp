@@ -2,9 +2,14 @@
 // size limits, and archives whose names or directory records are ambiguous.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/tests/fixtures.h"
 #include "core/zip.h"
@@ -24,10 +29,21 @@ std::string unzip_error(tov::buffer const& archive, std::string const& entry,
 
 std::string text(tov::buffer const& b) { return std::string(b.data(), b.size()); }
 
-std::string deflated_fixture() {
-    std::ifstream in(TOVRA_SOURCE_DIR "/core/tests/data/deflated.zip", std::ios::binary);
+// The entry's content, or the message of the error that reading it throws.
+std::string content_or_error(tov::buffer const& archive, std::string const& entry) {
+    try {
+        return text(tov::detail::unzip(archive, entry));
+    } catch (tov::error const& e) {
+        return e.what();
+    }
+}
+
+std::string data_file(std::string const& name) {
+    std::ifstream in(TOVRA_SOURCE_DIR "/core/tests/data/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+std::string deflated_fixture() { return data_file("deflated.zip"); }
 
 }  // namespace
 
@@ -52,6 +68,53 @@ TEST(Zip, DecompressesDeflatedEntry) {
     for (int i = 0; i < 200; ++i)
         expected += "line " + std::to_string(i) + " of the deflated fixture\n";
     EXPECT_EQ(text(tov::detail::unzip(archive, "folder/lines.txt")), expected);
+}
+
+// Archives as ZIP writers make them (data/zip): Info-ZIP 3.0 with its default extra fields (time
+// stamps, owner), from standard input (the entry "-"), with archive and entry comments (-z, -c);
+// jar (data descriptors, a 0xCAFE field); Python's zipfile stored, deflated, bzip2, with
+// force_zip64, and with entry comments and an archive comment of 65535 bytes. "café.txt" is
+// stored as UTF-8 by Info-ZIP without the UTF-8 flag, by Python with it.
+// libzip's consistency check refuses two forms of Info-ZIP's output: with -fz (ZIP64) a folder's
+// directory record says version 1.0 is needed and its local header 4.5; streamed to a pipe, a
+// local header that defers its checksum and sizes to a data descriptor still gives the
+// uncompressed size, where the check accepts only zeros.
+TEST(Zip, ArchivesFromZipWriters) {
+    std::string const hello = "hello, zip\n", cafe = "caf\xC3\xA9\n";
+    std::string lines;
+    for (int i = 0; i < 50; ++i)
+        lines += "line " + std::to_string(i) + " of a real archive\n";
+    using entries = std::vector<std::pair<std::string, std::string>>;
+    entries const common = {{"hello.txt", hello}, {"folder/lines.txt", lines}};
+    auto with = [&](entries more) {
+        more.insert(more.begin(), common.begin(), common.end());
+        return more;
+    };
+    std::string const inconsistent = "ZIP archive is inconsistent: its directory disagrees with the entries it lists.";
+    struct {
+        char const* file;
+        entries read;  // each name and its content
+        std::string refusal = {};
+    } const archives[] = {
+        {"infozip.zip", with({{"caf\xC3\xA9.txt", cafe}, {"folder/", ""}})},
+        {"infozip_stdin.zip", {{"-", lines}}},
+        {"infozip_comments.zip", common},
+        {"jar.jar", with({{"META-INF/", ""}})},
+        {"python_stored.zip", with({{"caf\xC3\xA9.txt", cafe}})},
+        {"python_deflated.zip", with({{"caf\xC3\xA9.txt", cafe}})},
+        {"python_bzip2.zip", with({{"caf\xC3\xA9.txt", cafe}})},
+        {"python_zip64.zip", common},
+        {"python_comments.zip", common},
+        {"infozip_zip64.zip", common, inconsistent},
+        {"infozip_streamed.zip", common, inconsistent},
+    };
+    for (auto const& a : archives) {
+        auto const archive = fixtures::to_buffer(data_file(std::string("zip/") + a.file));
+        ASSERT_FALSE(archive.empty()) << a.file;
+        for (auto const& [name, content] : a.read)
+            EXPECT_EQ(content_or_error(archive, name), a.refusal.empty() ? content : a.refusal)
+                << a.file << " " << name;
+    }
 }
 
 TEST(Zip, BadArchivesAndEntries) {
@@ -235,6 +298,108 @@ TEST(Zip, ExtraFieldsAndEndRecordsAreBoundedBeforeTheCheck) {
             EXPECT_EQ(unzip_error(archive, "a"), c.message) << c.what;
     }
     EXPECT_LT(cases[5].bytes.size(), 920000u);
+}
+
+// libzip files every entry name in a hash table as it opens an archive, comparing each name with
+// those of its bucket: names chosen to share one bucket made opening quadratic (seconds for 2^15
+// names). More than 32 names in one bucket are refused before libzip opens the archive, their
+// hash taken as libzip takes it: after its encoding conversion and from a Unicode path field.
+TEST(Zip, NamesPilingUpInOneBucketAreRefused) {
+    auto archive_of = [](std::vector<std::string> const& names, auto&& make_entry) {
+        std::vector<fixtures::zip_entry> entries;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            entries.push_back(make_entry(i, names[i]));
+        return fixtures::zip(entries);
+    };
+    auto plain = [](std::size_t, std::string const& name) { return fixtures::zip_entry{name, "content"}; };
+    // Stored as its number, named `name` by a Unicode path field (version 1, the stored name's
+    // CRC-32, the name), in the directory record and the local header alike; `crc_delta` spoils it.
+    auto unicode = [](std::uint32_t crc_delta) {
+        return [crc_delta](std::size_t i, std::string const& name) {
+            fixtures::zip_entry e{std::to_string(i), "content"};
+            std::string field = "\1";
+            fixtures::put32le(field, fixtures::crc32(e.name) + crc_delta);
+            field += name;
+            fixtures::put16le(e.central_extra, 0x7075);
+            fixtures::put16le(e.central_extra, static_cast<unsigned>(field.size()));
+            e.central_extra += field;
+            e.local_extra = e.central_extra;
+            return e;
+        };
+    };
+    // Names of one hash: 5 blocks for 32 names, 6 for 33. In CP437 bytes 0x8E ('Ä') and 0x9D
+    // ('¥') become C3 84 and C2 A5 in UTF-8, which add alike (6567); a NUL is read as a space, so
+    // "b\0" adds as "b " does, like "aA" (3266).
+    auto const one_hash_32 = fixtures::block_names(32, 5, "Ez", "FY");
+    auto const one_hash_33 = fixtures::block_names(33, 6, "Ez", "FY");
+    auto const cp437_33 = fixtures::block_names(33, 6, "\x8E", "\x9D");
+    auto const nul_33 = fixtures::block_names(33, 6, std::string("b\0", 2), "aA");
+    // 33 records: a table of 64 buckets; 48: 64; 49: 128. Names of distinct values in one bucket,
+    // or split between buckets 5 and 69 of 128, which are one bucket of 64.
+    auto const one_bucket_33 = fixtures::names_in_one_bucket(33, 64, 5);
+    auto split = [](std::size_t count) {
+        auto names = fixtures::names_in_one_bucket(count / 2, 128, 5);
+        auto const more = fixtures::names_in_one_bucket(count - count / 2, 128, 69, "m");
+        names.insert(names.end(), more.begin(), more.end());
+        return names;
+    };
+    // The message gives the entry's name as libzip reads it, a NUL as a space.
+    auto refusal = [](std::string entry) {
+        std::replace(entry.begin(), entry.end(), '\0', ' ');
+        return "ZIP entry " + entry +
+               ": its name makes 33 in one bucket of libzip 1.7.3's name table, over the limit "
+               "of 32.";
+    };
+
+    struct {
+        std::string what;
+        std::string bytes;
+        std::string read;     // the entry to read
+        std::string message;  // empty: it reads as "content"
+    } const cases[] = {
+        {"32 names of one hash", archive_of(one_hash_32, plain), one_hash_32[31], ""},
+        {"33 names of one hash", archive_of(one_hash_33, plain), one_hash_33[0], refusal(one_hash_33[32])},
+        {"33 names of one bucket", archive_of(one_bucket_33, plain), one_bucket_33[0], refusal(one_bucket_33[32])},
+        {"48 names in one bucket of 64", archive_of(split(48), plain), split(48)[0], refusal(split(48)[32])},
+        {"49 names in two buckets of 128", archive_of(split(49), plain), split(49)[48], ""},
+        {"33 CP437 names of one hash in UTF-8", archive_of(cp437_33, plain), cp437_33[0], refusal(cp437_33[32])},
+        {"33 names with NUL bytes of one hash", archive_of(nul_33, plain), nul_33[0], refusal(nul_33[32])},
+        {"32 Unicode path fields of one hash", archive_of(one_hash_32, unicode(0)), one_hash_32[7], ""},
+        {"33 Unicode path fields of one hash", archive_of(one_hash_33, unicode(0)), one_hash_33[0], refusal("32")},
+        {"33 Unicode path fields of another name's CRC", archive_of(one_hash_33, unicode(1)), "7", ""},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(content_or_error(fixtures::to_buffer(c.bytes), c.read), c.message.empty() ? "content" : c.message)
+            << c.what;
+    // The names hash as intended: raw, the CP437 and NUL names are of distinct values.
+    auto values = [](std::vector<std::string> const& names) {
+        std::unordered_set<std::uint32_t> distinct;
+        for (auto const& name : names)
+            distinct.insert(fixtures::djb2(name));
+        return distinct.size();
+    };
+    EXPECT_EQ(values(one_hash_33), 1u);
+    EXPECT_EQ(values(one_bucket_33), 33u);
+    EXPECT_EQ(values(cp437_33), 33u);
+    EXPECT_EQ(values(nul_33), 33u);
+}
+
+// Numbered names, as real archives hold them, put 10 at most in one bucket of libzip's table:
+// 23,170 names "000000.png"... (a table of 32768 buckets) reach that, and open.
+TEST(Zip, NumberedNamesOpen) {
+    std::vector<fixtures::zip_entry> entries;
+    for (int i = 0; i < 23170; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%06d.png", i);
+        entries.push_back({name, ""});
+    }
+    entries[23169].data = "last";
+    std::vector<unsigned> filled(32768);
+    unsigned fullest = 0;
+    for (auto const& e : entries)
+        fullest = std::max(fullest, ++filled[fixtures::djb2(e.name) % 32768]);
+    EXPECT_EQ(fullest, 10u);
+    EXPECT_EQ(text(tov::detail::unzip(fixtures::to_buffer(fixtures::zip(entries)), "023169.png")), "last");
 }
 
 TEST(Zip, OneOpenArchiveReadsManyEntries) {

@@ -281,4 +281,45 @@ TEST(AssetLimits, KeysCrowdingOneHashBucketAreRefused) {
     expect_outcomes(host_test::TempDir(), assets, 5000000);
 }
 
+// Pyxel documents of a 1 x 1 image and 2^15 or 2^16 empty entries whose names fall in one bucket
+// of the hash table in which libzip files them as it opens the archive: it compared each name
+// with all those before it, seconds for a document of 4.5 MB. Each is refused as it is opened,
+// whether its names share one hash value or only the bucket; its twin of names spread out is read
+// as far as its texture.
+TEST(AssetLimits, ZipNamesPilingUpInOneBucketAreRefused) {
+    auto document = [](std::vector<std::string> const& names) {
+        std::string const doc_data = R"({"canvas": {"width": 1, "height": 1, "tileWidth": 1, "tileHeight": 1,)"
+                                     R"( "numLayers": 1, "layers": {"0": {"alpha": 255, "hidden": false}}}})";
+        std::vector<fixtures::zip_entry> entries = {{"docData.json", doc_data},
+                                                    {"layer0.png", fixtures::png(1, 1, 8, 0, {"\x80"})}};
+        for (auto const& name : names)
+            entries.push_back({name, ""});
+        return fixtures::zip(entries);
+    };
+    auto refusal = [](std::string const& entry) {
+        return "Invalid Pyxel document: ZIP entry " + entry +
+               ": its name makes 33 in one bucket of libzip 1.7.3's name table, over the limit of 32.";
+    };
+    // Names of 15 or 16 blocks "Ez" or "FY", all of one hash value; names of distinct values in
+    // one bucket of the 65536 that libzip gives 2^15 + 2 records; names of 30 bytes spread out.
+    auto const one_hash_15 = fixtures::block_names(1 << 15, 15, "Ez", "FY");
+    auto const one_hash_16 = fixtures::block_names(1 << 16, 16, "Ez", "FY");
+    auto const one_bucket = fixtures::names_in_one_bucket(1 << 15, 65536, 5);
+    std::vector<std::string> spread;
+    for (int i = 0; i < 1 << 15; ++i) {
+        std::string const number = std::to_string(i);
+        spread.push_back("n" + std::string(29 - number.size(), '0') + number);
+    }
+
+    std::vector<asset> const assets = {
+        {"one_hash_15.pyxel", document(one_hash_15), refusal(one_hash_15[32])},
+        {"one_hash_16.pyxel", document(one_hash_16), refusal(one_hash_16[32])},
+        {"one_bucket_15.pyxel", document(one_bucket), refusal(one_bucket[32])},
+        {"spread_15.pyxel", document(spread),
+         "Cannot create texture: no current OpenGL context (create a render context first)."},
+    };
+    EXPECT_GT(assets[0].bytes.size(), 4400000u);
+    expect_outcomes(host_test::TempDir(), assets, 10000000);
+}
+
 }  // namespace
