@@ -26,14 +26,6 @@ struct entry_closer {
     void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
 };
 
-// An entry's name for a message: as libzip reads it, a NUL byte as a space, so that the message
-// does not end there.
-std::string entry_name(std::string_view stored) {
-    std::string name(stored);
-    std::replace(name.begin(), name.end(), '\0', ' ');
-    return name;
-}
-
 std::uint64_t little_endian(unsigned char const* bytes, int count) {
     std::uint64_t value = 0;
     for (int k = count - 1; k >= 0; --k)
@@ -103,10 +95,11 @@ void check_directory(buffer const& archive) {
         if (directory_end - at - record < name_length + extra_length + comment_length)
             return;
         std::string_view const name(reinterpret_cast<char const*>(fields + record), name_length);
+        // Messages name an entry as libzip reads it, a NUL as a space, so that they do not end there.
         auto refuse = [&](char const* where, std::size_t extra) {
-            throw tov::error("ZIP entry " + entry_name(name) + ": its " + where + " holds " + std::to_string(extra) +
-                             " bytes of extra fields, over the limit of " + std::to_string(max_zip_extra_field_bytes) +
-                             ".");
+            throw tov::error("ZIP entry " + libzip_read_name(name) + ": its " + where + " holds " +
+                             std::to_string(extra) + " bytes of extra fields, over the limit of " +
+                             std::to_string(max_zip_extra_field_bytes) + ".");
         };
         if (extra_length > max_zip_extra_field_bytes)
             refuse("directory record", extra_length);
@@ -153,7 +146,8 @@ void check_directory(buffer const& archive) {
         if (++filled[hash % buckets] <= max_zip_names_per_bucket)
             continue;
         std::size_t const name_length = little_endian(bytes + at + 28, 2);
-        throw tov::error("ZIP entry " + entry_name({reinterpret_cast<char const*>(bytes + at + record), name_length}) +
+        throw tov::error("ZIP entry " +
+                         libzip_read_name({reinterpret_cast<char const*>(bytes + at + record), name_length}) +
                          ": its name makes " + std::to_string(max_zip_names_per_bucket + 1) +
                          " in one bucket of libzip 1.7.3's name table, over the limit of " +
                          std::to_string(max_zip_names_per_bucket) + ".");

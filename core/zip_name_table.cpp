@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 
 namespace tov::detail {
@@ -119,13 +120,16 @@ std::string_view unicode_path(std::string_view stored_name, std::string_view ext
 
 }  // namespace
 
+std::string libzip_read_name(std::string_view stored_name) {
+    std::string name(stored_name);
+    std::replace(name.begin(), name.end(), '\0', ' ');
+    return name;
+}
+
 std::uint32_t libzip_name_hash(std::string_view stored_name, std::string_view extra_fields) {
     std::string spaced;
     if (stored_name.find('\0') != std::string_view::npos) {
-        spaced = stored_name;
-        for (char& c : spaced)
-            if (c == '\0')
-                c = ' ';
+        spaced = libzip_read_name(stored_name);
         stored_name = spaced;
     }
     if (std::string_view const unicode = unicode_path(stored_name, extra_fields); !unicode.empty())

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tov::detail {
+
+// A record's stored name as libzip reads it: its NUL bytes turned into spaces.
+std::string libzip_read_name(std::string_view stored_name);
 
 // The hash that libzip computes for the name of one directory record, given the name as stored
 // and the record's extra fields.
